@@ -27,6 +27,13 @@ public:
 
     // Appends, dropping the oldest sample when the limit is reached.
     void push(const SVDataPoint& point);
+    // Where the next push writes, or null when it first grows the ring.
+    const SVDataPoint* nextSlot() const
+    {
+        if (m_count == m_limit)
+            return m_storage.data() + m_head;
+        return m_count < m_storage.size() ? m_storage.data() + slot(m_count) : nullptr;
+    }
     void clear();
     // Makes room for n samples in all (at most the limit) at once, as when
     // the number to come is known.

@@ -319,6 +319,16 @@ qint64 SVNetwork::channelNumber() const
     return m_channelNumber;
 }
 
+void SVNetwork::prefetchForMerge() const
+{
+    Guard g(m_lock);
+    if (m_dataPoints)
+        if (const SVDataPoint* next = m_dataPoints->nextSlot())
+            __builtin_prefetch(next, 1);
+    if (m_digestInputs)
+        prefetchBytes(m_digestInputs->elements);
+}
+
 void SVNetwork::heardInScan(const QVariantMap& dictionary, qint64 rssi, qint64 noise, const QDateTime& scanTime)
 {
     Guard g(m_lock);
@@ -393,6 +403,9 @@ void SVNetwork::addDataPointLocked(const SVDataPoint& point)
         s.snrPercMin = std::min(s.snrPercMin, perc);
         s.snrPercMax = std::max(s.snrPercMax, perc);
     }
+    m_lastRssi.push(point.rssiValue(), NoSignal);
+    m_lastNoise.push(point.noiseValue(), NoSignal);
+    m_lastSnr.push(point.snr(), 0);
     m_dataPoints->push(point);
 }
 
@@ -458,6 +471,7 @@ void SVNetwork::removeAllDataPoints()
     Guard g(m_lock);
     if (m_dataPoints)
         m_dataPoints->clear();
+    m_lastRssi = m_lastNoise = m_lastSnr = LastLevel();
 }
 
 qint64 SVNetwork::rssi() const
@@ -482,32 +496,17 @@ qint64 SVNetwork::noise() const
 
 qint64 SVNetwork::rssiLastLocked() const
 {
-    if (!m_dataPoints)
-        return NoSignal;
-    for (std::size_t i = m_dataPoints->size(); i-- > 0;)
-        if (m_dataPoints->at(i).rssiValue() != NoSignal)
-            return m_dataPoints->at(i).rssiValue();
-    return NoSignal;
+    return m_lastRssi.in(m_dataPoints ? m_dataPoints->size() : 0, NoSignal);
 }
 
 qint64 SVNetwork::noiseLastLocked() const
 {
-    if (!m_dataPoints)
-        return NoSignal;
-    for (std::size_t i = m_dataPoints->size(); i-- > 0;)
-        if (m_dataPoints->at(i).noiseValue() != NoSignal)
-            return m_dataPoints->at(i).noiseValue();
-    return NoSignal;
+    return m_lastNoise.in(m_dataPoints ? m_dataPoints->size() : 0, NoSignal);
 }
 
 qint64 SVNetwork::snrLastLocked() const
 {
-    if (!m_dataPoints)
-        return 0;
-    for (std::size_t i = m_dataPoints->size(); i-- > 0;)
-        if (m_dataPoints->at(i).snr() != 0)
-            return m_dataPoints->at(i).snr();
-    return 0;
+    return m_lastSnr.in(m_dataPoints ? m_dataPoints->size() : 0, 0);
 }
 
 qint64 SVNetwork::rssiLast() const { Guard g(m_lock); return rssiLastLocked(); }

@@ -87,12 +87,16 @@ public:
     }
     // Asks for the record's fields ahead of a pass over many records: the
     // pass then finds them in the cache instead of waiting on each record.
-    void prefetch() const noexcept
+    void prefetch() const noexcept override
     {
         const auto* p = reinterpret_cast<const char*>(this);
         for (std::size_t at = 0; at < sizeof(*this); at += 64)
             __builtin_prefetch(p + at);
     }
+    // Asks, once the record is fetched and a little before a scan is merged
+    // into it, for what the merge reaches beyond the record: the ring's next
+    // slot and the elements heard last, which the new ones are compared with.
+    void prefetchForMerge() const;
 
     // ---- archive ----
     // Writes "network", "dataPoints", "color", "lastSeen", then "deviceName"
@@ -425,6 +429,22 @@ private:
     mutable std::optional<QString> m_annotations;
 
     Statistics m_stats;
+    // The newest sample with a level of each kind, kept beside the record so
+    // that the sort and the filter need not reach into the ring every scan.
+    struct LastLevel {
+        qint64 value = 0;
+        std::size_t age = std::numeric_limits<std::size_t>::max(); // samples since; max: none
+        void push(qint64 v, qint64 none)
+        {
+            if (v != none)
+                value = v, age = 0;
+            else if (age != std::numeric_limits<std::size_t>::max())
+                ++age;
+        }
+        // None once the ring no longer holds that sample.
+        qint64 in(std::size_t ringSize, qint64 none) const { return age < ringSize ? value : none; }
+    };
+    LastLevel m_lastRssi, m_lastNoise, m_lastSnr;
     std::optional<SVDataPointBuffer> m_dataPoints;
     std::size_t m_dataPointsLeftOut = 0;
 
@@ -440,6 +460,15 @@ private:
 
 // In a pass over list, before its record at i: asks for the record a few
 // places on, which then arrives while the ones between are worked on.
+// Asks for the first few cache lines of bytes about to be read (a beacon's
+// elements are a few hundred bytes).
+inline void prefetchBytes(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    for (qsizetype at = 0; at < std::min<qsizetype>(bytes.size(), 256); at += 64)
+        __builtin_prefetch(p + at);
+}
+
 inline void prefetchAhead(const SVNetworkList& list, qsizetype i)
 {
     constexpr qsizetype kAhead = 4;

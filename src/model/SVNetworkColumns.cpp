@@ -500,6 +500,15 @@ int compareColumnValues(SVColumnComparison comparison, const QVariant& a, const 
 
 namespace {
 
+// Records far apart in memory are read one after another: each is asked
+// for a few rows ahead.
+void prefetchAhead(std::span<const SVNetworkDelegate* const> rows, size_t i)
+{
+    constexpr size_t kAhead = 4;
+    if (i + kAhead < rows.size() && rows[i + kAhead])
+        rows[i + kAhead]->prefetch();
+}
+
 QVariant sortValue(const SVNetworkDelegate* row, const SVNetworkColumn* column, const QString& key)
 {
     return !row ? QVariant() : column ? column->value(*row) : row->valueForKey(key);
@@ -516,6 +525,7 @@ std::optional<std::vector<qsizetype>> integerOrder(std::span<const SVNetworkDele
     std::vector<std::pair<qint64, qsizetype>> pairs;
     pairs.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
+        prefetchAhead(rows, i);
         const QVariant v = sortValue(rows[i], column, key.key);
         if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int)
             return std::nullopt;
@@ -547,8 +557,10 @@ std::vector<qsizetype> sortedRowOrder(std::span<const SVNetworkDelegate* const> 
     for (size_t k = 0; k < keys.size(); ++k) {
         const SVNetworkColumn* column = networkColumnForSortKey(keys[k].key);
         values[k].reserve(n);
-        for (const SVNetworkDelegate* row : rows)
-            values[k].push_back(sortKeyFor(keys[k].comparison, sortValue(row, column, keys[k].key)));
+        for (size_t i = 0; i < n; ++i) {
+            prefetchAhead(rows, i);
+            values[k].push_back(sortKeyFor(keys[k].comparison, sortValue(rows[i], column, keys[k].key)));
+        }
     }
     std::vector<qsizetype> order(n);
     std::iota(order.begin(), order.end(), 0);

@@ -17,6 +17,9 @@ public:
     virtual ~SVNetworkDelegate() = default;
 
     virtual std::shared_ptr<SVNetwork> bestNetwork() const = 0;
+    // Asks for the row's fields ahead of a pass that reads a value of each
+    // row (the sort's keys); nothing by default.
+    virtual void prefetch() const noexcept {}
 
     virtual QString bssidValue() const = 0;
     virtual QString ssidValue() const = 0;

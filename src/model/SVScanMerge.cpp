@@ -83,6 +83,8 @@ struct ScanValues {
                 v.channel = it->toLongLong();
             else if (key == SVScanKey::Bssid)
                 v.bssid = it->toString();
+            else if (key == SVScanKey::InformationElementData && it->typeId() == QMetaType::QByteArray)
+                prefetchBytes(*static_cast<const QByteArray*>(it->constData()));
         }
         return v;
     }
@@ -129,6 +131,10 @@ SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetwork
         SVNetwork* const found = a.record;
         if (k + kAhead < results.size())
             lookAhead(k + kAhead);
+        // Halfway there the record is in the cache: what it points to next.
+        if (k + kAhead / 2 < results.size())
+            if (const SVNetwork* soon = ahead[std::size_t((k + kAhead / 2) % kAhead)].record)
+                soon->prefetchForMerge();
         const qint64 rssiValue = v.rssi;
         // -S exactly, without negating the smallest 64-bit value (2^63 is above every reading).
         const bool belowCut = sensitivity == std::numeric_limits<qint64>::min() || rssiValue < -sensitivity;

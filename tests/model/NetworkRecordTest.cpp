@@ -112,6 +112,30 @@ TEST(NetworkStatisticsTest, CurrentAndLastLevels)
     EXPECT_FALSE(empty->firstDataPoint());
 }
 
+// The last heard levels go with their sample: when the cap drops it, or
+// when the samples are removed.
+TEST(NetworkStatisticsTest, LastLevelsLeaveWithTheirSample)
+{
+    auto n = SVNetwork::initWithDictionary(scan(6, {}));
+    n->addDataPoint(sample(-60, -90, 0));
+    for (std::size_t i = 1; i < SVNetwork::MaximumDataPoints; ++i)
+        n->addDataPoint(sample(-120, -120, int(i)));
+    EXPECT_EQ(n->rssiLast(), -60);
+    EXPECT_EQ(n->noiseLast(), -90);
+    EXPECT_EQ(n->snrLast(), 30);
+    n->addDataPoint(sample(-120, -120, 99999));
+    EXPECT_EQ(n->rssiLast(), -120);
+    EXPECT_EQ(n->noiseLast(), -120);
+    EXPECT_EQ(n->snrLast(), 0);
+
+    n->addDataPoint(sample(-50, -95, 100000));
+    EXPECT_EQ(n->rssiLast(), -50);
+    n->removeAllDataPoints();
+    EXPECT_EQ(n->rssiLast(), -120);
+    EXPECT_EQ(n->noiseLast(), -120);
+    EXPECT_EQ(n->snrLast(), 0);
+}
+
 TEST(NetworkStatisticsTest, ExportReadsWhileTheMergeAppends)
 {
     auto n = record(scan(6, bgRates()), {{-60, -90}});

@@ -298,19 +298,22 @@ void SVNetwork::setNetwork(const QVariantMap& dictionary)
 
 void SVNetwork::setNetworkLocked(const QVariantMap& dictionary)
 {
+    setNetworkLocked(dictionary, SVScanFacts::of(dictionary));
+}
+
+void SVNetwork::setNetworkLocked(const QVariantMap& dictionary, SVScanFacts&& facts)
+{
     m_network = dictionary;
     // Most scans bring the beacon heard before: its digest would come out the same.
-    SVDigestInputs inputs = SVDigestInputs::of(dictionary);
-    if (m_digestEdited || m_digestInputs != inputs) {
+    if (m_digestEdited || m_digestInputs != facts.inputs) {
         digestNetwork(dictionary, m_digest);
         m_digestEdited = false;
     }
-    m_channelNumber = inputs.channelNumber;
-    m_digestInputs = std::move(inputs);
-    const auto ssid = dictionary.constFind(kSsid);
-    m_hasScanSsid = ssid != dictionary.constEnd();
-    m_scanSsid = m_hasScanSsid ? ssid->toString() : QString();
-    m_ibss = dictionary.value(kIbss).toBool();
+    m_channelNumber = facts.inputs.channelNumber;
+    m_digestInputs = std::move(facts.inputs);
+    m_hasScanSsid = facts.hasSsid;
+    m_scanSsid = std::move(facts.ssid);
+    m_ibss = facts.ibss;
 }
 
 qint64 SVNetwork::channelNumber() const
@@ -329,10 +332,12 @@ void SVNetwork::prefetchForMerge() const
         prefetchBytes(m_digestInputs->elements);
 }
 
-void SVNetwork::heardInScan(const QVariantMap& dictionary, qint64 rssi, qint64 noise, const QDateTime& scanTime)
+void SVNetwork::heardInScan(const QVariantMap& dictionary, SVScanFacts&& facts, qint64 rssi,
+                            const QDateTime& scanTime)
 {
     Guard g(m_lock);
-    setNetworkLocked(dictionary);
+    const qint64 noise = facts.noise;
+    setNetworkLocked(dictionary, std::move(facts));
     m_lastSeen = scanTime;
     m_lastSeenElapsedSeconds = 0;
     addDataPointLocked(SVDataPoint(rssi, noise, m_digest.stationCount, m_digest.channelUtilization, scanTime));

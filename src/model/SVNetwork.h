@@ -130,9 +130,10 @@ public:
     qint64 channelNumber() const;
 
     // The merge's two steps for one record, each in one consistent update.
-    // Heard in the scan of scanTime: takes the dictionary, last seen then,
-    // and a sample with these levels and the re-derived load.
-    void heardInScan(const QVariantMap& dictionary, qint64 rssi, qint64 noise, const QDateTime& scanTime);
+    // Heard in the scan of scanTime: takes the dictionary (facts are what
+    // SVScanFacts::of read of it), last seen then, and a sample with this
+    // signal, the dictionary's noise and the re-derived load.
+    void heardInScan(const QVariantMap& dictionary, SVScanFacts&& facts, qint64 rssi, const QDateTime& scanTime);
     // After the scan: a record it did not hear (last seen before scanTime)
     // gets its elapsed time and a sample without signal. Returns the elapsed
     // seconds, or none for a record without samples (the merge drops it).
@@ -391,6 +392,7 @@ private:
 
     SVNetwork(); // common initialisation only (documents)
     void setNetworkLocked(const QVariantMap& dictionary);
+    void setNetworkLocked(const QVariantMap& dictionary, SVScanFacts&& facts);
     void addDataPointLocked(const SVDataPoint& point);
     qint64 channelLocked() const;
     qint64 channelCenterLocked() const;

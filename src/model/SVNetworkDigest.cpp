@@ -83,11 +83,10 @@ const QString& kElements = SVScanKey::InformationElementData;
 
 } // namespace
 
-SVDigestInputs SVDigestInputs::of(const QVariantMap& dictionary)
+SVScanFacts SVScanFacts::of(const QVariantMap& dictionary)
 {
-    // One walk over the dictionary rather than a search per key: every scan
-    // of every record comes through here.
-    SVDigestInputs in;
+    SVScanFacts f;
+    SVDigestInputs& in = f.inputs;
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
         const QString& key = it.key();
         if (key == kPhyMode) {
@@ -99,9 +98,20 @@ SVDigestInputs SVDigestInputs::of(const QVariantMap& dictionary)
         } else if (key == kElements) {
             in.hasElements = true;
             in.elements = it->toByteArray();
+        } else if (key == SVScanKey::RssiValue) {
+            f.rssi = it->toLongLong();
+        } else if (key == SVScanKey::NoiseMeasurement) {
+            f.noise = it->toLongLong();
+        } else if (key == SVScanKey::Bssid) {
+            f.bssid = it->toString();
+        } else if (key == SVScanKey::Ssid) {
+            f.hasSsid = true;
+            f.ssid = it->toString();
+        } else if (key == SVScanKey::Ibss) {
+            f.ibss = it->toBool();
         }
     }
-    return in;
+    return f;
 }
 
 namespace {

@@ -54,8 +54,21 @@ struct SVDigestInputs {
     bool hasElements = false;
     QByteArray elements;
 
-    static SVDigestInputs of(const QVariantMap& dictionary);
     bool operator==(const SVDigestInputs&) const = default;
+};
+
+// All that a record and the merge read of a scan dictionary, taken in one
+// walk over it: every result of every scan comes through here.
+struct SVScanFacts {
+    SVDigestInputs inputs;
+    qint64 rssi = 0;
+    qint64 noise = 0;
+    QString bssid;
+    bool hasSsid = false; // a scan without an SSID gives none
+    QString ssid;
+    bool ibss = false;
+
+    static SVScanFacts of(const QVariantMap& dictionary);
 };
 
 // One data rate in tenths of Mb/s, computed from the OFDM parameters and

@@ -63,33 +63,6 @@ private:
     QHash<QString, SVNetwork*> m_texts;
 };
 
-// What the merge reads of a scan dictionary, in one walk over it.
-struct ScanValues {
-    qint64 rssi = 0;
-    qint64 noise = 0;
-    qint64 channel = 0;
-    QString bssid;
-
-    static ScanValues of(const QVariantMap& d)
-    {
-        ScanValues v;
-        for (auto it = d.cbegin(); it != d.cend(); ++it) {
-            const QString& key = it.key();
-            if (key == SVScanKey::RssiValue)
-                v.rssi = it->toLongLong();
-            else if (key == SVScanKey::NoiseMeasurement)
-                v.noise = it->toLongLong();
-            else if (key == SVScanKey::ChannelNumber)
-                v.channel = it->toLongLong();
-            else if (key == SVScanKey::Bssid)
-                v.bssid = it->toString();
-            else if (key == SVScanKey::InformationElementData && it->typeId() == QMetaType::QByteArray)
-                prefetchBytes(*static_cast<const QByteArray*>(it->constData()));
-        }
-        return v;
-    }
-};
-
 } // namespace
 
 SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetworkList& networks,
@@ -110,15 +83,16 @@ SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetwork
     // record found stays the first of its identity; one not found yet may
     // be created by a result in between, and is looked for again.
     struct Ahead {
-        ScanValues values;
+        SVScanFacts facts;
         SVNetwork* record = nullptr;
     };
     constexpr qsizetype kAhead = 4;
     std::array<Ahead, std::size_t(kAhead)> ahead;
     const auto lookAhead = [&](qsizetype k) {
         Ahead& a = ahead[std::size_t(k % kAhead)];
-        a.values = ScanValues::of(results[k]);
-        a.record = firstMatch.find(a.values.bssid, a.values.channel);
+        a.facts = SVScanFacts::of(results[k]);
+        prefetchBytes(a.facts.inputs.elements);
+        a.record = firstMatch.find(a.facts.bssid, a.facts.inputs.channelNumber);
         if (a.record)
             a.record->prefetch();
     };
@@ -127,7 +101,7 @@ SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetwork
     for (qsizetype k = 0; k < results.size(); ++k) {
         const QVariantMap& d = results[k];
         Ahead& a = ahead[std::size_t(k % kAhead)];
-        const ScanValues v = std::move(a.values);
+        SVScanFacts facts = std::move(a.facts);
         SVNetwork* const found = a.record;
         if (k + kAhead < results.size())
             lookAhead(k + kAhead);
@@ -135,14 +109,14 @@ SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetwork
         if (k + kAhead / 2 < results.size())
             if (const SVNetwork* soon = ahead[std::size_t((k + kAhead / 2) % kAhead)].record)
                 soon->prefetchForMerge();
-        const qint64 rssiValue = v.rssi;
+        const qint64 rssiValue = facts.rssi;
         // -S exactly, without negating the smallest 64-bit value (2^63 is above every reading).
         const bool belowCut = sensitivity == std::numeric_limits<qint64>::min() || rssiValue < -sensitivity;
         if (sensitivity != SVSensitivityNoCut && belowCut)
             continue;
-        const qint64 noise = v.noise;
-        const QString bssid = v.bssid;
-        const qint64 channel = v.channel;
+        const qint64 noise = facts.noise;
+        const QString bssid = facts.bssid;
+        const qint64 channel = facts.inputs.channelNumber;
 
         if (SVNetwork* r = found ? found : firstMatch.find(bssid, channel)) {
             qint64 rssi = rssiValue;
@@ -154,7 +128,7 @@ SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetwork
                     rssi = last->rssiValue();
             }
             // Heard on a channel of the same band as before: its key stays.
-            r->heardInScan(d, rssi, noise, scanTime);
+            r->heardInScan(d, std::move(facts), rssi, scanTime);
             continue;
         }
 

@@ -92,7 +92,8 @@ inline quint32 byteMul(quint32 x, quint32 a)
 }
 
 // A premultiplied colour laid over a pixel at cover (0 to 255) of its
-// strength: the one blend of the batch, which blendFour does four at a time.
+// strength: the one blend of the batch, which blendFour and coverFour do
+// four at a time.
 inline void blendOver(quint32& px, quint32 src, quint32 cover = 255)
 {
     const quint32 s = cover >= 255 ? src : byteMul(src, cover);
@@ -126,33 +127,79 @@ struct RowRange {
     }
 };
 
+// The covers one line leaves in a tile, row by row, blended once the line
+// is walked: a row of the tile at a time rather than a pixel at a time down
+// each column. A line that puts one cover in each pixel gives the pixels of
+// blending each cover as it comes.
+struct CoverMask {
+    alignas(32) quint8 rows[kBand][kStrip] = {};
+    int first = kBand, last = -1; // the rows holding covers
+    void reach(int from, int to)
+    {
+        first = std::min(first, from);
+        last = std::max(last, to);
+    }
+};
+
 #ifdef __SSE2__
 constexpr bool kRowBlend = true;
+
+// x * a / 255 on 16-bit lanes, rounded exactly as byteMul does it.
+inline __m128i mulLanes(__m128i x, __m128i a)
+{
+    const __m128i v = _mm_mullo_epi16(x, a);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), _mm_set1_epi16(0x80)), 8);
+}
 
 // src + x * keep / 255 on four pixels, exactly as byteMul does it.
 inline __m128i blendFour(__m128i x, __m128i src, __m128i keep)
 {
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
-    auto mul = [&](__m128i v) {
-        v = _mm_mullo_epi16(v, keep);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
-    };
-    const __m128i lo = mul(_mm_unpacklo_epi8(x, zero)), hi = mul(_mm_unpackhi_epi8(x, zero));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = mulLanes(_mm_unpacklo_epi8(x, zero), keep), hi = mulLanes(_mm_unpackhi_epi8(x, zero), keep);
     return _mm_add_epi32(_mm_packus_epi16(lo, hi), src);
+}
+
+// blendOver on four pixels, each at its own cover: src spread to 16-bit
+// lanes, the covers of the low and high two pixels each in all four lanes
+// of its pixel.
+inline __m128i coverFour(__m128i x, __m128i src, __m128i coversLo, __m128i coversHi)
+{
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i sLo = mulLanes(src, coversLo), sHi = mulLanes(src, coversHi);
+    // 255 less each pixel's alpha, in all four of its lanes.
+    const __m128i keepLo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xff), 0xff));
+    const __m128i keepHi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xff), 0xff));
+    const __m128i lo = mulLanes(_mm_unpacklo_epi8(x, zero), keepLo);
+    const __m128i hi = mulLanes(_mm_unpackhi_epi8(x, zero), keepHi);
+    return _mm_add_epi32(_mm_packus_epi16(lo, hi), _mm_packus_epi16(sLo, sHi));
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define SV_RASTER_AVX2 1
-// blendRows eight pixels at a time, on machines that have the wider
-// registers: the same integer steps lane by lane, so the same pixels.
+// blendRows and blendCovers eight pixels at a time, on machines that have
+// the wider registers: the same integer steps lane by lane, so the same pixels.
+__attribute__((target("avx2"))) inline __m256i mulLanes(__m256i x, __m256i a)
+{
+    const __m256i v = _mm256_mullo_epi16(x, a);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
 __attribute__((target("avx2"))) inline __m256i blendEight(__m256i x, __m256i src, __m256i keep)
 {
-    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80);
-    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), keep);
-    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), keep);
-    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half), 8);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = mulLanes(_mm256_unpacklo_epi8(x, zero), keep), hi = mulLanes(_mm256_unpackhi_epi8(x, zero), keep);
     return _mm256_add_epi32(_mm256_packus_epi16(lo, hi), src);
+}
+
+__attribute__((target("avx2"))) inline __m256i coverEight(__m256i x, __m256i src, __m256i coversLo, __m256i coversHi)
+{
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i sLo = mulLanes(src, coversLo), sHi = mulLanes(src, coversHi);
+    const __m256i keepLo = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xff), 0xff));
+    const __m256i keepHi = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xff), 0xff));
+    const __m256i lo = mulLanes(_mm256_unpacklo_epi8(x, zero), keepLo);
+    const __m256i hi = mulLanes(_mm256_unpackhi_epi8(x, zero), keepHi);
+    return _mm256_add_epi32(_mm256_packus_epi16(lo, hi), _mm256_packus_epi16(sLo, sHi));
 }
 
 __attribute__((target("avx2"))) void blendRowsWide(uchar* tile, qsizetype stride, const RowRange& ranges,
@@ -174,6 +221,41 @@ __attribute__((target("avx2"))) void blendRowsWide(uchar* tile, qsizetype stride
             _mm256_storeu_si256(line + g, _mm256_blendv_epi8(blendEight(x, srcV, keepV), x, outside));
         }
     }
+}
+
+__attribute__((target("avx2"))) void blendCoversWide(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
+{
+    const __m256i srcV = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(src)), _mm256_setzero_si256());
+    // Each pixel's cover into the four lanes of its pixel, as unpacking
+    // the pixels spreads them: two of the eight in each half of a register.
+    const __m256i lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,
+                                        4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i hi = _mm256_add_epi8(lo, _mm256_set1_epi16(2));
+    for (int row = mask.first; row <= mask.last; ++row) {
+        auto* line = reinterpret_cast<__m256i*>(tile + qsizetype(row) * stride);
+        quint8* covers = mask.rows[row];
+        const __m128i all = _mm_load_si128(reinterpret_cast<const __m128i*>(covers));
+        const unsigned held = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128()))) & 0xffff;
+        for (int g = 0; g < 2; ++g) {
+            const unsigned bits = (held >> (8 * g)) & 0xff;
+            if (bits == 0)
+                continue;
+            // One pixel alone costs less blended by itself.
+            if ((bits & (bits - 1)) == 0) {
+                const int column = 8 * g + __builtin_ctz(bits);
+                blendOver(reinterpret_cast<quint32*>(line)[column], src, covers[column]);
+                continue;
+            }
+            const __m256i eight = _mm256_broadcastq_epi64(g == 0 ? all : _mm_unpackhi_epi64(all, all));
+            const __m256i x = _mm256_loadu_si256(line + g);
+            const __m256i y = coverEight(x, srcV, _mm256_shuffle_epi8(eight, lo), _mm256_shuffle_epi8(eight, hi));
+            _mm256_storeu_si256(line + g, y);
+        }
+        if (held != 0)
+            _mm_store_si128(reinterpret_cast<__m128i*>(covers), _mm_setzero_si128());
+    }
+    mask.first = kBand;
+    mask.last = -1;
 }
 #endif
 
@@ -203,9 +285,47 @@ void blendRows(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 sr
         }
     }
 }
+
+// Blends src over the tile's rows at the covers mask holds, and empties it.
+void blendCovers(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
+{
+#ifdef SV_RASTER_AVX2
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        return blendCoversWide(tile, stride, mask, src);
+#endif
+    const __m128i zero = _mm_setzero_si128(), srcV = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero);
+    for (int row = mask.first; row <= mask.last; ++row) {
+        auto* line = reinterpret_cast<__m128i*>(tile + qsizetype(row) * stride);
+        quint8* covers = mask.rows[row];
+        const __m128i all = _mm_load_si128(reinterpret_cast<const __m128i*>(covers));
+        const unsigned held = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(all, zero))) & 0xffff;
+        for (int g = 0; g < kStrip / 4; ++g) {
+            const unsigned bits = (held >> (4 * g)) & 0xf;
+            if (bits == 0)
+                continue;
+            if ((bits & (bits - 1)) == 0) {
+                const int column = 4 * g + __builtin_ctz(bits);
+                blendOver(reinterpret_cast<quint32*>(line)[column], src, covers[column]);
+                continue;
+            }
+            qint32 four;
+            std::memcpy(&four, covers + 4 * g, 4);
+            __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+            c = _mm_unpacklo_epi16(c, c);
+            const __m128i x = _mm_loadu_si128(line + g);
+            _mm_storeu_si128(line + g, coverFour(x, srcV, _mm_unpacklo_epi32(c, c), _mm_unpackhi_epi32(c, c)));
+        }
+        if (held != 0)
+            _mm_store_si128(reinterpret_cast<__m128i*>(covers), zero);
+    }
+    mask.first = kBand;
+    mask.last = -1;
+}
 #else
 constexpr bool kRowBlend = false;
 void blendRows(uchar*, qsizetype, const RowRange&, quint32, quint32) {}
+void blendCovers(uchar*, qsizetype, CoverMask&, quint32) {}
 #endif
 
 bool byColumn(const ColumnSpan& a, const ColumnSpan& b)
@@ -920,6 +1040,10 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
         __builtin_prefetch(bits + qsizetype(row) * stride + qsizetype(prefetchFrom) * 4, 1);
         __builtin_prefetch(bits + qsizetype(row) * stride + qsizetype(prefetchTo) * 4, 1);
     }
+    // A line's covers wait in the mask where the tile's rows lie inside the image.
+    const bool byMask = kRowBlend && to <= imageWidth;
+    uchar* tileBits = bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride;
+    CoverMask mask;
     for (std::size_t i = 0; i < items; ++i) {
         if (st.lastRows[i] < bandTop || st.firstRows[i] > bandBottom || st.lastColumns[i] < from
             || st.firstColumns[i] >= to)
@@ -954,18 +1078,44 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
                 const int c0 = std::max(from, m_box.left()), c1 = std::min(to - 1, m_box.right());
                 if (c0 > c1)
                     continue;
+                // Each column once, so each pixel takes one cover.
                 walkPenColumns(std::span(points).subspan(begin, end - begin), width, c0, c1, r0, r1,
                                [&](int c, int first, int last, const quint8* cover) {
+                                   if (byMask) {
+                                       for (int row = first; row <= last; ++row, ++cover)
+                                           mask.rows[row - bandTop][c - from] = *cover;
+                                       mask.reach(first - bandTop, last - bandTop);
+                                       return;
+                                   }
                                    uchar* at = bits + qsizetype(c) * 4 + qsizetype(first) * stride;
                                    for (int row = first; row <= last; ++row, at += stride, ++cover)
                                        if (*cover != 0)
                                            blendOver(*reinterpret_cast<quint32*>(at), src, *cover);
                                });
+                if (byMask)
+                    blendCovers(tileBits, stride, mask, src);
                 continue;
             }
+            // A line that turns back may blend a pixel twice: that one
+            // pixel by pixel, in its order.
+            const bool masked = byMask && !st.ownInks[i];
             const InkSpan* inks = st.ownInks[i] ? st.inks[i].data() : spanSlots + ordinal * kStrip;
             for (const InkSpan* k = inks + reach.begin; k != inks + reach.end; ++k) {
                 const InkSpan& span = *k;
+                if (masked) {
+                    const int top = std::max(r0, int(span.first)), bottom = std::min(r1, int(span.last));
+                    if (top > bottom)
+                        continue;
+                    quint8* at = &mask.rows[top - bandTop][span.column];
+                    for (int row = top; row <= bottom; ++row, at += kStrip)
+                        *at = span.innerCover;
+                    if (span.first >= r0)
+                        mask.rows[span.first - bandTop][span.column] = span.firstCover;
+                    if (span.last <= r1 && span.last != span.first)
+                        mask.rows[span.last - bandTop][span.column] = span.lastCover;
+                    mask.reach(top - bandTop, bottom - bandTop);
+                    continue;
+                }
                 uchar* column = bits + qsizetype(from + span.column) * 4;
                 auto blendAt = [&](int row, quint32 c) {
                     if (c != 0 && row >= r0 && row <= r1)
@@ -981,6 +1131,8 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
                 for (int row = top; row <= bottom; ++row, at += stride)
                     blendOver(*reinterpret_cast<quint32*>(at), inner);
             }
+            if (masked)
+                blendCovers(tileBits, stride, mask, src);
             continue;
         }
         const auto& spans = st.spans[i];

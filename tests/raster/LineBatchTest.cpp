@@ -208,6 +208,70 @@ TEST(LineBatch, AreasBlendAlikeInEveryColumnAsThePainterFills)
     }
 }
 
+TEST(LineBatch, LinesBlendAlikeInWholeStripsAsAtTheImagesEdge)
+{
+    // A line's covers are gathered and blended a row of a strip at a time
+    // where the strip lies inside the image, pixel by pixel in the strip
+    // the image's right edge cuts: the same lines in both, 32 columns apart
+    // (on the pixel grid's binary fractions, so the same covers), must give
+    // the very same pixels. Lines cross the strip's left edge, the bands'
+    // edge at row 128, the image's top and its right edge.
+    constexpr int kShift = 32, kFrom = 16, kColumns = 10, kWidth = kFrom + kShift + kColumns, kHeight = 160;
+    struct Line {
+        std::vector<QPointF> points;
+        double width;
+        QColor color;
+    };
+    const QColor green(40, 200, 90, 153), faint(255, 255, 255, 26), red(250, 10, 10);
+    std::vector<QPointF> dense; // many points a column: one band a column
+    for (int k = 0; k < 64; ++k)
+        dense.push_back({14.5 + k * 0.125, 90 + (k % 5) * 3.25});
+    const std::vector<Line> lines = {
+        {{{17.25, -6}, {19.5, 150}}, 2.5, green},                        // steep, past the top, across the bands
+        {{{10.5, 120.25}, {25.75, 136.5}}, 2, red},                      // shallow, in from the left strip
+        {{{18, 10}, {25.5, 40}, {16.25, 70}, {24, 100}}, 2, faint},      // turns back
+        {{{18, 20}, {25.5, 50}, {12.75, 60}, {24, 30.5}}, 1, green},     // turns back over itself, thin
+        {{{15.5, 30.5}, {30.25, 31}}, 1, red},                           // flat, on past the image's edge
+        {dense, 3, green},
+        {{{21.375, 140.5}, {21.5, 141}}, 6, faint},                      // a stub: round ends only
+    };
+    // Translucent and varied beneath, alike every kShift columns.
+    auto background = [](int x, int y) {
+        const int a = (x % kShift * 37 + y * 11) % 256;
+        return qRgba(a * 3 / 4, a / 3, a, a);
+    };
+    auto paint = [&](int shift) {
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                reinterpret_cast<QRgb*>(image.scanLine(y))[x] = background(x, y);
+        LineBatch::Storage storage;
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        LineBatch batch(p, QRectF(0, 0, kWidth, kHeight), storage);
+        for (const Line& line : lines) {
+            std::vector<QPointF> points = line.points;
+            for (QPointF& q : points)
+                q.rx() += shift;
+            batch.add(points, line.color, line.width);
+        }
+        batch.flush();
+        return image;
+    };
+    const QImage inside = paint(0), atEdge = paint(kShift);
+    int inked = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(inside.constScanLine(y)) + kFrom;
+        const auto* b = reinterpret_cast<const QRgb*>(atEdge.constScanLine(y)) + kFrom + kShift;
+        for (int x = 0; x < kColumns; ++x) {
+            ASSERT_EQ(a[x], b[x]) << "column " << kFrom + x << " row " << y;
+            inked += a[x] != background(kFrom + x, y);
+        }
+    }
+    // The lines did reach the columns compared.
+    EXPECT_GT(inked, 400);
+}
+
 TEST(LineBatch, LayImagesInTheirPlaceBetweenLinesPastTheClip)
 {
     LineBatch::Storage storage;

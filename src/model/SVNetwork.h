@@ -460,8 +460,6 @@ private:
     std::weak_ptr<SVNetworkCollection> m_parentCollection;
 };
 
-// In a pass over list, before its record at i: asks for the record a few
-// places on, which then arrives while the ones between are worked on.
 // Asks for the first few cache lines of bytes about to be read (a beacon's
 // elements are a few hundred bytes).
 inline void prefetchBytes(const QByteArray& bytes)
@@ -471,10 +469,12 @@ inline void prefetchBytes(const QByteArray& bytes)
         __builtin_prefetch(p + at);
 }
 
-inline void prefetchAhead(const SVNetworkList& list, qsizetype i)
+// In a pass over list up to end, before its record at i: asks for the record
+// a few places on, which then arrives while the ones between are worked on.
+inline void prefetchAhead(const SVNetworkList& list, qsizetype i, qsizetype end)
 {
     constexpr qsizetype kAhead = 4;
-    if (i + kAhead < list.size())
+    if (i + kAhead < end)
         list[i + kAhead]->prefetch();
 }
 

@@ -34,6 +34,20 @@ public:
     const QString& vendor() { return once(ReadVendor, m_vendor, &SVNetwork::vendor); }
     const QString& apid() { return once(ReadApid, m_apid, &SVNetwork::apid); }
     const QString& deviceid() { return once(ReadDeviceid, m_deviceid, &SVNetwork::deviceid); }
+    // Everything the sidebar takes from the record, read and hashed while
+    // it is at hand.
+    struct SidebarTexts {
+        SVSideViewText ssid, phyMode, apid, vendor;
+    };
+    void readSidebarTexts()
+    {
+        m_sidebar = {ssid(), phyMode(), apid(), vendor()};
+        deviceid();
+        securityModeCode();
+    }
+    const SidebarTexts& sidebarTexts() const { return m_sidebar; }
+    bool shown = true; // not dropped by the side filter
+
     qint64 securityModeCode()
     {
         if (!(m_read & ReadSecurity)) {
@@ -61,6 +75,7 @@ private:
     unsigned m_read = 0; // the values below that hold the record's
     qint64 m_securityModeCode = 0;
     QString m_ssid, m_phyMode, m_vendor, m_apid, m_deviceid;
+    SidebarTexts m_sidebar;
 };
 
 std::vector<Row> rowsOf(const SVNetworkList& list)
@@ -166,7 +181,7 @@ public:
     struct Texts {
         qint64 code;
         bool hasLong; // the long text is not empty
-        QString shortText;
+        SVSideViewText shortText;
     };
     const Texts& of(qint64 code)
     {
@@ -360,77 +375,92 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
 
     // Each record's lock is taken once for the show settings and the filter
     // string's facts and, for records the filter string keeps, once more for
-    // all the steps below (the side filter, the association, the sidebar),
-    // which go on while the record is fresh in the cache. Without a filter
-    // string the two are one, and no row outlives its record's turn.
+    // all the steps below (the side filter, the association, the texts the
+    // sidebar takes). Without a filter string the two are one. Long lists
+    // are read on the pool's threads as well, each thread a chunk of records
+    // apart from the others; what is put together from them (the sidebar,
+    // the lists) is then put together in order from the rows alone.
     std::optional<SVFilterExpression> expression;
     if (!state.filterString.isEmpty())
         expression = SVFilterExpression::parse(state.filterString);
     const unsigned needed = expression ? expression->neededFacts() : 0;
 
-    // Sized for the records that reach it: all of them without a filter
-    // string, those it keeps with one.
-    std::optional<SVSideViewBuilder> sidebar;
-    SecurityTexts security;
-    const auto finish = [&](Row& r) {
-        const std::shared_ptr<SVNetwork>& network = list[r.index()];
-        const SecurityTexts::Texts& s = security.of(r.securityModeCode());
-        sidebar->add(r.ssid(), r.phyMode(), s.hasLong, s.shortText, r.apid(), r.deviceid(), r.vendor());
-        out.textFilteredNetworks.append(network);
-        if (state.sourceItemFilterIdentifier
-            && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r))
-            return;
-        network->setAssociated(isAssociatedWith(r, state));
-        out.filteredNetworks.append(network);
+    const auto prepare = [&](Row& r) {
+        r.readSidebarTexts();
+        r.shown = !(state.sourceItemFilterIdentifier
+                    && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r));
+        if (r.shown)
+            list[r.index()]->setAssociated(isAssociatedWith(r, state));
     };
 
-    // With a filter string, the rows of the last filtering on this thread
-    // lend their room: tens of thousands of records then ask for no fresh
-    // memory every tick.
-    static thread_local std::vector<Row> spareRows;
-    std::vector<Row> rows;
-    std::vector<SVFilterFacts> facts;
-    if (!expression) {
-        sidebar.emplace(list.size());
-        out.textFilteredNetworks.reserve(list.size());
-        out.filteredNetworks.reserve(list.size());
-    } else {
-        rows = std::move(spareRows);
-        rows.clear();
-        rows.reserve(size_t(list.size()));
-        facts.reserve(size_t(list.size()));
-    }
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        prefetchAhead(list, i);
-        const SVNetwork& n = *list[i];
-        const auto hold = n.holdLock();
-        if (!passesFirstPass(n, state))
-            continue;
-        if (expression) {
-            facts.push_back(factsOf(rows.emplace_back(n, i), needed));
-        } else {
-            Row r(n, i);
-            finish(r);
+    // A row for each record the show settings let through, in the record's
+    // place. The rows of the last filtering on this thread lend their room:
+    // tens of thousands of records then ask for no fresh memory every tick.
+    static thread_local std::vector<std::optional<Row>> spareRows;
+    std::vector<std::optional<Row>> read = std::move(spareRows);
+    read.clear();
+    read.resize(size_t(list.size()));
+    std::vector<SVFilterFacts> facts(expression ? size_t(list.size()) : 0);
+    forRecordRanges(list.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            prefetchAhead(list, i, end);
+            const SVNetwork& n = *list[i];
+            const auto hold = n.holdLock();
+            if (!passesFirstPass(n, state))
+                continue;
+            Row& r = read[size_t(i)].emplace(n, i);
+            if (expression)
+                facts[size_t(i)] = factsOf(r, needed);
+            else
+                prepare(r);
         }
-    }
+    });
+    std::vector<Row> rows;
+    rows.reserve(read.size());
     if (expression) {
+        std::vector<SVFilterFacts> passed;
+        passed.reserve(facts.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            if (read[i]) {
+                rows.push_back(std::move(*read[i]));
+                passed.push_back(std::move(facts[i]));
+            }
         unsigned marks = 0;
-        const auto flags = expression->evaluate(facts, &marks);
+        const auto flags = expression->evaluate(passed, &marks);
         keep(rows, flags);
         out.filteredColumnIdentifiers = SVFilterExpression::columnIdentifiers(marks);
-        sidebar.emplace(qsizetype(rows.size()));
-        out.textFilteredNetworks.reserve(qsizetype(rows.size()));
-        out.filteredNetworks.reserve(qsizetype(rows.size()));
-        for (Row& r : rows) {
-            const auto hold = r.network().holdLock();
-            finish(r);
-        }
-        rows.clear();
-        spareRows = std::move(rows);
+        forRecordRanges(qsizetype(rows.size()), [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const auto hold = rows[size_t(i)].network().holdLock();
+                prepare(rows[size_t(i)]);
+            }
+        });
+    } else {
+        for (auto& r : read)
+            if (r)
+                rows.push_back(std::move(*r));
+    }
+    read.clear();
+    spareRows = std::move(read);
+
+    // Sized for the records that reach it: all of them without a filter
+    // string, those it keeps with one.
+    SVSideViewBuilder sidebar(qsizetype(rows.size()));
+    SecurityTexts security;
+    out.textFilteredNetworks.reserve(qsizetype(rows.size()));
+    out.filteredNetworks.reserve(qsizetype(rows.size()));
+    for (Row& r : rows) {
+        const SecurityTexts::Texts& s = security.of(r.securityModeCode());
+        const Row::SidebarTexts& t = r.sidebarTexts();
+        sidebar.add(t.ssid, t.phyMode, s.hasLong, s.shortText, t.apid, r.deviceid(), t.vendor);
+        const std::shared_ptr<SVNetwork>& network = list[r.index()];
+        out.textFilteredNetworks.append(network);
+        if (r.shown)
+            out.filteredNetworks.append(network);
     }
 
     sortNetworks(out.filteredNetworks, state.sortDescriptors);
-    out.sideViewItems = sidebar->items();
+    out.sideViewItems = sidebar.items();
     return out;
 }
 

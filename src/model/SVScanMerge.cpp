@@ -7,9 +7,10 @@
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <cmath>
 
@@ -17,51 +18,87 @@ namespace {
 
 // The identity the merge matches on, the one bssidAndBandCompare uses: the
 // BSSID in its normal form and the band of the channel heard on. Records are
-// filed and looked up by the same key. Well-formed addresses are kept as
-// numbers, so a tick builds no texts for them.
+// filed and looked up by the same key, and found as their place: the list's
+// records first, then those the merge creates. Well-formed addresses are
+// kept as numbers, so a tick builds no texts for them.
 class IdentityIndex {
 public:
-    explicit IdentityIndex(qsizetype size) { m_numbers.reserve(size); }
+    static constexpr qsizetype None = -1;
 
-    SVNetwork* find(const QString& bssid, qint64 channel) const
+    // A well-formed address as its number with the band, any other as a text.
+    struct Identity {
+        std::optional<quint64> number;
+        QString text;
+    };
+    static Identity of(const QString& bssid, qint64 channel)
     {
         const qint64 band = SVNetwork::channelBandForChannel(channel);
         if (const auto mac = sv::parsedBssid(bssid))
-            return m_numbers.value(*mac << 2 | quint64(band));
-        return m_texts.value(textKey(bssid, band));
+            return {*mac << 2 | quint64(band), {}};
+        return {std::nullopt, textKey(bssid, band)};
     }
-    // The first record of an identity stays its record. A listed record's
-    // BSSID is in normal form already, its number kept with it.
-    void insertFirst(SVNetwork& network)
+    // A listed record's BSSID is in normal form already, its number kept with it.
+    static Identity of(const SVNetwork& network)
     {
         const auto hold = network.holdLock();
         const qint64 band = SVNetwork::channelBandForChannel(network.channelNumber());
         if (const auto mac = network.bssidNumber())
-            fileFirst(m_numbers[*mac << 2 | quint64(band)], &network);
-        else
-            fileFirst(m_texts[textKey(network.bssid(), band)], &network);
+            return {*mac << 2 | quint64(band), {}};
+        return {std::nullopt, textKey(network.bssid(), band)};
     }
-    void insertFirst(const QString& bssid, qint64 channel, SVNetwork* network)
+
+    explicit IdentityIndex(qsizetype size) { m_numbers.reserve(size); }
+
+    qsizetype find(const Identity& identity) const
     {
-        const qint64 band = SVNetwork::channelBandForChannel(channel);
-        if (const auto mac = sv::parsedBssid(bssid))
-            fileFirst(m_numbers[*mac << 2 | quint64(band)], network);
-        else
-            fileFirst(m_texts[textKey(bssid, band)], network);
+        if (identity.number)
+            return m_numbers.value(*identity.number) - 1;
+        return m_texts.value(identity.text) - 1;
     }
-private:
-    static void fileFirst(SVNetwork*& slot, SVNetwork* network)
+    // The first record of an identity stays its record.
+    void insertFirst(const Identity& identity, qsizetype place)
     {
+        // Places are kept one up: a slot just made holds 0, no place.
+        qsizetype& slot = identity.number ? m_numbers[*identity.number] : m_texts[identity.text];
         if (!slot)
-            slot = network;
+            slot = place + 1;
     }
+
+private:
     static QString textKey(const QString& bssid, qint64 band)
     {
         return sv::normalizedBssid(bssid) + QLatin1Char('/') + QString::number(band);
     }
-    QHash<quint64, SVNetwork*> m_numbers;
-    QHash<QString, SVNetwork*> m_texts;
+    QHash<quint64, qsizetype> m_numbers;
+    QHash<QString, qsizetype> m_texts;
 };
+
+// One scan result on its way into the list.
+struct Heard {
+    enum class Step : char {
+        Skip,    // below the sensitivity cut
+        First,   // a listed record's first result: merged beside the other records' first results
+        InOrder, // a record's second result, or a record not listed yet: merged after, in order
+    };
+    SVScanFacts facts;
+    qsizetype place = IdentityIndex::None; // of the listed record found
+    Step step = Step::InOrder;
+};
+
+// A result merged into the record of its identity.
+void mergeInto(SVNetwork& r, const QVariantMap& d, SVScanFacts&& facts, const QDateTime& scanTime)
+{
+    qint64 rssi = facts.rssi;
+    if (rssi == 0) {
+        const auto last = r.lastDataPoint();
+        if (last && last->rssiValue() == SVNetwork::NoSignal)
+            return; // not revived by a reading without a level
+        if (last)
+            rssi = last->rssiValue();
+    }
+    // Heard on a channel of the same band as before: its key stays.
+    r.heardInScan(d, std::move(facts), rssi, scanTime);
+}
 
 } // namespace
 
@@ -71,93 +108,125 @@ SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetwork
 {
     // First record per identity, in list order; records created in this
     // merge join it so a BSS listed twice in one result updates one record.
+    // The records are read side by side, the index filled in list order.
+    std::vector<IdentityIndex::Identity> listed(std::size_t(networks.size()));
+    forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            prefetchAhead(networks, i, end);
+            listed[std::size_t(i)] = IdentityIndex::of(*networks[i]);
+        }
+    });
     IdentityIndex firstMatch(qsizetype(networks.size()) + results.size());
-    for (qsizetype i = 0; i < networks.size(); ++i) {
-        prefetchAhead(networks, i);
-        firstMatch.insertFirst(*networks[i]);
-    }
-    SVNetworkList created;
+    for (qsizetype i = 0; i < networks.size(); ++i)
+        firstMatch.insertFirst(listed[std::size_t(i)], i);
 
-    // Each result's values and record are found a few results ahead and the
-    // record fetched then, so it is in the cache by the time it is merged. A
-    // record found stays the first of its identity; one not found yet may
-    // be created by a result in between, and is looked for again.
-    struct Ahead {
-        SVScanFacts facts;
-        SVNetwork* record = nullptr;
-    };
-    constexpr qsizetype kAhead = 4;
-    std::array<Ahead, std::size_t(kAhead)> ahead;
-    const auto lookAhead = [&](qsizetype k) {
-        Ahead& a = ahead[std::size_t(k % kAhead)];
-        a.facts = SVScanFacts::of(results[k]);
-        prefetchBytes(a.facts.inputs.elements);
-        a.record = firstMatch.find(a.facts.bssid, a.facts.inputs.channelNumber);
-        if (a.record)
-            a.record->prefetch();
-    };
-    for (qsizetype k = 0; k < std::min<qsizetype>(results.size(), kAhead); ++k)
-        lookAhead(k);
-    for (qsizetype k = 0; k < results.size(); ++k) {
-        const QVariantMap& d = results[k];
-        Ahead& a = ahead[std::size_t(k % kAhead)];
-        SVScanFacts facts = std::move(a.facts);
-        SVNetwork* const found = a.record;
-        if (k + kAhead < results.size())
-            lookAhead(k + kAhead);
-        // Halfway there the record is in the cache: what it points to next.
-        if (k + kAhead / 2 < results.size())
-            if (const SVNetwork* soon = ahead[std::size_t((k + kAhead / 2) % kAhead)].record)
-                soon->prefetchForMerge();
-        const qint64 rssiValue = facts.rssi;
-        // -S exactly, without negating the smallest 64-bit value (2^63 is above every reading).
-        const bool belowCut = sensitivity == std::numeric_limits<qint64>::min() || rssiValue < -sensitivity;
-        if (sensitivity != SVSensitivityNoCut && belowCut)
-            continue;
-        const qint64 noise = facts.noise;
-        const QString bssid = facts.bssid;
-        const qint64 channel = facts.inputs.channelNumber;
-
-        if (SVNetwork* r = found ? found : firstMatch.find(bssid, channel)) {
-            qint64 rssi = rssiValue;
-            if (rssi == 0) {
-                const auto last = r->lastDataPoint();
-                if (last && last->rssiValue() == SVNetwork::NoSignal)
-                    continue; // not revived by a reading without a level
-                if (last)
-                    rssi = last->rssiValue();
+    // Each result's values and listed record; the index is only read here.
+    std::vector<Heard> heard(std::size_t(results.size()));
+    forRecordRanges(results.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            Heard& h = heard[std::size_t(k)];
+            h.facts = SVScanFacts::of(results[k]);
+            const qint64 rssi = h.facts.rssi;
+            // -S exactly, without negating the smallest 64-bit value (2^63 is above every reading).
+            const bool belowCut = sensitivity == std::numeric_limits<qint64>::min() || rssi < -sensitivity;
+            if (sensitivity != SVSensitivityNoCut && belowCut)
+                h.step = Heard::Step::Skip;
+            else
+                h.place = firstMatch.find(IdentityIndex::of(h.facts.bssid, h.facts.inputs.channelNumber));
+        }
+    });
+    // A listed record's first result goes in beside the others'; a second
+    // one waits for the in-order pass, so each record takes its results in
+    // their order.
+    std::vector<char> claimed(std::size_t(networks.size()), 0);
+    for (Heard& h : heard)
+        if (h.step == Heard::Step::InOrder && h.place != IdentityIndex::None && !claimed[std::size_t(h.place)]) {
+            claimed[std::size_t(h.place)] = 1;
+            h.step = Heard::Step::First;
+        }
+    forRecordRanges(results.size(), [&](qsizetype begin, qsizetype end) {
+        // The records are asked for a few results ahead of their turn.
+        constexpr qsizetype kAhead = 4;
+        const auto ask = [&](qsizetype k) {
+            if (k < end && heard[std::size_t(k)].step == Heard::Step::First) {
+                const SVNetwork& r = *networks[heard[std::size_t(k)].place];
+                r.prefetch();
+                prefetchBytes(heard[std::size_t(k)].facts.inputs.elements);
             }
-            // Heard on a channel of the same band as before: its key stays.
-            r->heardInScan(d, std::move(facts), rssi, scanTime);
+        };
+        for (qsizetype k = begin; k < std::min(end, begin + kAhead); ++k)
+            ask(k);
+        for (qsizetype k = begin; k < end; ++k) {
+            ask(k + kAhead);
+            if (k + kAhead / 2 < end && heard[std::size_t(k + kAhead / 2)].step == Heard::Step::First)
+                networks[heard[std::size_t(k + kAhead / 2)].place]->prefetchForMerge();
+            Heard& h = heard[std::size_t(k)];
+            if (h.step == Heard::Step::First)
+                mergeInto(*networks[h.place], results[k], std::move(h.facts), scanTime);
+        }
+    });
+
+    // Then the rest, in order: new records join the index as they come.
+    SVNetworkList created;
+    const auto recordAt = [&](qsizetype place) {
+        return place < networks.size() ? networks[place].get() : created[place - networks.size()].get();
+    };
+    for (qsizetype k = 0; k < results.size(); ++k) {
+        Heard& h = heard[std::size_t(k)];
+        if (h.step != Heard::Step::InOrder)
+            continue;
+        const QVariantMap& d = results[k];
+        const qint64 rssiValue = h.facts.rssi;
+        const QString bssid = h.facts.bssid;
+        const qint64 channel = h.facts.inputs.channelNumber;
+        const IdentityIndex::Identity identity = IdentityIndex::of(bssid, channel);
+        const qsizetype place = h.place != IdentityIndex::None ? h.place : firstMatch.find(identity);
+        if (place != IdentityIndex::None) {
+            mergeInto(*recordAt(place), d, std::move(h.facts), scanTime);
             continue;
         }
-
         auto record = SVNetwork::initWithDictionary(d);
         record->setLastSeen(scanTime);
         record->setLastSeenElapsedSeconds(0);
         record->setUserHidden(false);
         if (rssiValue == 0)
             continue; // a new BSS without a level is never listed
-        record->addDataPoint(SVDataPoint(rssiValue, noise, record->stationCount(),
+        record->addDataPoint(SVDataPoint(rssiValue, h.facts.noise, record->stationCount(),
                                          record->channelUtilization(), scanTime));
-        firstMatch.insertFirst(bssid, channel, record.get());
+        firstMatch.insertFirst(identity, networks.size() + created.size());
         created.push_back(std::move(record));
     }
 
-    // The list's records, then the new ones, less those past the limit.
+    // The list's records, then the new ones, less those past the limit. Each
+    // range of the list gathers its own (taking a record writes to it), and
+    // the ranges are joined in order.
+    const auto seen = [&](SVNetwork& network) {
+        const std::optional<double> elapsed = network.afterScan(scanTime);
+        return elapsed && std::trunc(*elapsed) <= maxElapsed;
+    };
+    std::vector<std::pair<qsizetype, SVNetworkList>> keptRanges;
+    std::mutex keptLock;
+    forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
+        SVNetworkList range;
+        range.reserve(end - begin);
+        for (qsizetype i = begin; i < end; ++i) {
+            prefetchAhead(networks, i, end);
+            if (seen(*networks[i]))
+                range.push_back(networks[i]);
+        }
+        const std::lock_guard g(keptLock);
+        keptRanges.emplace_back(begin, std::move(range));
+    });
+    std::sort(keptRanges.begin(), keptRanges.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     SVNetworkList kept;
     kept.reserve(networks.size() + created.size());
-    const auto keepIfSeen = [&](const std::shared_ptr<SVNetwork>& network) {
-        const std::optional<double> elapsed = network->afterScan(scanTime);
-        if (elapsed && std::trunc(*elapsed) <= maxElapsed)
-            kept.push_back(network);
-    };
-    for (qsizetype i = 0; i < networks.size(); ++i) {
-        prefetchAhead(networks, i);
-        keepIfSeen(networks[i]);
-    }
+    for (auto& [begin, range] : keptRanges)
+        for (auto& network : range)
+            kept.push_back(std::move(network));
     for (const auto& network : created)
-        keepIfSeen(network);
+        if (seen(*network))
+            kept.push_back(network);
     return kept;
 }
 

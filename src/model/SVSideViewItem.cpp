@@ -115,12 +115,12 @@ void addChildrenByTitle(SVSideViewItem& parent, const std::vector<Entry>& entrie
     last.children = parent.children;
 }
 
-std::vector<Entry> entriesOf(const QSet<QString>& set)
+std::vector<Entry> entriesOf(const QSet<SVSideViewText>& set)
 {
     std::vector<Entry> out;
     out.reserve(size_t(set.size()));
-    for (const QString& s : set)
-        out.push_back({&s, &s});
+    for (const SVSideViewText& s : set)
+        out.push_back({&s.text, &s.text});
     return out;
 }
 
@@ -193,15 +193,16 @@ SVSideViewBuilder::SVSideViewBuilder(qsizetype expected)
     m_accessPoints.reserve(expected);
 }
 
-void SVSideViewBuilder::add(const QString& ssid, const QString& phyMode, bool hasSecurityMode,
-                            const QString& shortSecurityMode, const QString& apid, const QString& deviceid,
-                            const QString& vendor)
+void SVSideViewBuilder::add(const SVSideViewText& ssid, const SVSideViewText& phyMode, bool hasSecurityMode,
+                            const SVSideViewText& shortSecurityMode, const SVSideViewText& apid,
+                            const QString& deviceid, const SVSideViewText& vendor)
 {
+    static const SVSideViewText unknownVendor(SVSideViewItem::UnknownVendorTitle);
     m_names.insert(ssid);
-    if (!phyMode.isEmpty())
+    if (!phyMode.text.isEmpty())
         m_phyModes.insert(phyMode);
     if (hasSecurityMode) {
-        if (shortSecurityMode.isEmpty())
+        if (shortSecurityMode.text.isEmpty())
             m_anyOpen = true; // titled once, at the end
         else
             m_security.insert(shortSecurityMode);
@@ -209,10 +210,10 @@ void SVSideViewBuilder::add(const QString& ssid, const QString& phyMode, bool ha
     // A radio heard under one BSSID is titled by its device identifier,
     // one with several virtual BSSIDs by its radio identifier.
     if (auto it = m_accessPoints.find(apid); it != m_accessPoints.end())
-        *it = apid;
+        *it = apid.text;
     else
         m_accessPoints.insert(apid, deviceid);
-    m_vendors.insert(vendor.isEmpty() ? SVSideViewItem::UnknownVendorTitle : vendor);
+    m_vendors.insert(vendor.text.isEmpty() ? unknownVendor : vendor);
 }
 
 QVector<SVSideViewItem> SVSideViewBuilder::items() const
@@ -244,7 +245,7 @@ QVector<SVSideViewItem> SVSideViewBuilder::items() const
     SVSideViewItem sec = category("Security", true);
     const QString open = SVSideViewItem::openTitle();
     std::vector<Entry> security = entriesOf(m_security);
-    if (m_anyOpen && !m_security.contains(open))
+    if (m_anyOpen && !m_security.contains(SVSideViewText(open)))
         security.push_back({&open, &open});
     addChildrenByTitle(sec, security, SVSideViewItem::SecurityModeIdentifier);
 
@@ -252,7 +253,7 @@ QVector<SVSideViewItem> SVSideViewBuilder::items() const
     std::vector<Entry> accessPoints;
     accessPoints.reserve(size_t(m_accessPoints.size()));
     for (auto it = m_accessPoints.cbegin(); it != m_accessPoints.cend(); ++it)
-        accessPoints.push_back({&it.key(), &it.value()});
+        accessPoints.push_back({&it.key().text, &it.value()});
     addChildrenByTitle(ap, accessPoints, SVSideViewItem::AccessPointIdentifier);
 
     SVSideViewItem vendor = category("Vendor", true);

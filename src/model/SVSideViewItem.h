@@ -65,14 +65,35 @@ struct SVSideViewSource {
 // the six categories. Without a list, the group row alone.
 QVector<SVSideViewItem> sideViewItemsForSources(const std::optional<QVector<SVSideViewSource>>& list);
 
+// A text of the sidebar with its hash, worked out where the text is at hand
+// (on the thread that just read it from its record): the builder's sets then
+// read a text's characters only to tell apart two texts of the same hash.
+// The hash is seeded as the containers' own, so chosen names collide no
+// more easily than in any other hash.
+struct SVSideViewText {
+    QString text;
+    size_t hash = 0;
+
+    SVSideViewText() = default;
+    SVSideViewText(const QString& t) : text(t), hash(qHash(t, QHashSeed::globalSeed())) {}
+
+    friend bool operator==(const SVSideViewText& a, const SVSideViewText& b)
+    {
+        return a.hash == b.hash
+            && ((a.text.constData() == b.text.constData() && a.text.size() == b.text.size()) || a.text == b.text);
+    }
+    friend size_t qHash(const SVSideViewText& t, size_t = 0) { return t.hash; }
+};
+
 // Gathers the sidebar's entries record by record, for callers that read the
 // records' values themselves rather than make a source for each.
 class SVSideViewBuilder {
 public:
     explicit SVSideViewBuilder(qsizetype expected = 0);
     // hasSecurityMode: the record's long security text is not empty.
-    void add(const QString& ssid, const QString& phyMode, bool hasSecurityMode, const QString& shortSecurityMode,
-             const QString& apid, const QString& deviceid, const QString& vendor);
+    void add(const SVSideViewText& ssid, const SVSideViewText& phyMode, bool hasSecurityMode,
+             const SVSideViewText& shortSecurityMode, const SVSideViewText& apid, const QString& deviceid,
+             const SVSideViewText& vendor);
     void add(const SVSideViewSource& r)
     {
         add(r.ssid, r.phyMode, !r.securityMode.isEmpty(), r.shortSecurityMode, r.apid, r.deviceid, r.vendor);
@@ -81,8 +102,8 @@ public:
     QVector<SVSideViewItem> items() const;
 
 private:
-    QSet<QString> m_names, m_phyModes, m_security, m_vendors;
-    QHash<QString, QString> m_accessPoints; // radio identifier -> title
+    QSet<SVSideViewText> m_names, m_phyModes, m_security, m_vendors;
+    QHash<SVSideViewText, QString> m_accessPoints; // radio identifier -> title
     bool m_anyOpen = false;
 };
 

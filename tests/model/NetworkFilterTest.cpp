@@ -2,6 +2,7 @@
 
 #include "model/SVDataPoint.h"
 #include "model/SVNetwork.h"
+#include "model/SVNetworkList.h"
 
 #include "support/QStringPrinter.h"
 
@@ -372,4 +373,95 @@ TEST(NetworkFilter, WpaThreeAndOweKeywordsAndSidebar)
     state.sourceItemFilterString = "WPA3 (SAE)";
     EXPECT_EQ(names(SVNetworkFilter::filterAndSetNetworks(securityFixture(), state).filteredNetworks),
               QString("Annex"));
+}
+
+namespace {
+
+// Records of every kind in turn, one fewer than a list the filtering shares
+// among threads; with shared, one more that the show settings hide, so both
+// lists must filter alike. Radios of three BSSIDs each, names shared by many.
+SVNetworkList longList(bool shared)
+{
+    using N = SVNetwork;
+    static const char* ouis[] = {"00:03:93", "00:0B:86", "F0:9F:C2", "02:00:00"};
+    static const qint64 security[] = {0, 1, 4, 9, kUnknown};
+    static const qint64 phy[] = {N::PhyB | N::PhyG | N::PhyN, N::PhyA | N::PhyN | N::PhyAC, N::PhyG};
+    SVNetworkList list;
+    const int count = int(kSharedPassFrom) - 1;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray bssid = QStringLiteral("%1:%2:%3:%4")
+                                     .arg(ouis[i % 4])
+                                     .arg(i / 192, 2, 16, QLatin1Char('0'))
+                                     .arg(i / 12 % 16, 2, 16, QLatin1Char('0'))
+                                     .arg(i % 4 * 16 + i / 4 % 3, 2, 16, QLatin1Char('0'))
+                                     .toLatin1();
+        const QByteArray ssid = QStringLiteral("net-%1").arg(i % 37).toLatin1();
+        list.push_back(record(bssid.constData(), i % 3 ? 6 : 36, ssid.constData(), security[i % 5], phy[i % 3],
+                              i % 41 == 0, -40 - i % 53));
+    }
+    if (shared)
+        list.push_back(record("00:11:22:33:44:99", 1, "hidden away", 0, N::PhyG, true, -30));
+    return list;
+}
+
+QStringList bssids(const SVNetworkList& list)
+{
+    QStringList out;
+    for (const auto& n : list)
+        out << n->bssid() + (n->associated() ? "*" : "");
+    return out;
+}
+
+QStringList sidebarLines(const QVector<SVSideViewItem>& items, const QString& indent = {})
+{
+    QStringList out;
+    for (const SVSideViewItem& item : items) {
+        out << indent + item.identifier + " " + item.title + " | " + item.filterString;
+        out << sidebarLines(item.children, indent + "  ");
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(NetworkFilter, LongListsFilterAsShortOnes)
+{
+    using C = SVSortDescriptor::Comparison;
+    const SVNetworkList one = longList(false), shared = longList(true);
+    ASSERT_EQ(shared.size(), kSharedPassFrom);
+    struct Case {
+        const char* what;
+        std::function<void(SVFilterState&)> set;
+    };
+    const Case cases[] = {
+        {"nothing set", [](SVFilterState&) {}},
+        {"filter string", [](SVFilterState& s) { s.filterString = "wpa2, net-3 & !5 GHz"; }},
+        {"side filter", [](SVFilterState& s) {
+             s.sourceItemFilterIdentifier = SVSideViewItem::NetworkNameIdentifier;
+             s.sourceItemFilterString = "net-5";
+         }},
+        {"filter string and side filter", [](SVFilterState& s) {
+             s.filterString = "n";
+             s.sourceItemFilterIdentifier = SVSideViewItem::VendorIdentifier;
+             s.sourceItemFilterString = "Unknown";
+         }},
+        {"sorted, associated", [](SVFilterState& s) {
+             s.sortDescriptors = {{"rssiValue", false, C::Compare}, {"ssidValue", true, C::CaseInsensitive}};
+             s.isScanning = true;
+             s.association = {"02:00:00:00:00:31", "net-7", 1}; // the eighth record
+         }},
+    };
+    for (const auto& c : cases) {
+        SVFilterState state;
+        c.set(state);
+        state.showAdHoc = false;
+        const SVFilterOutcome a = SVNetworkFilter::filterAndSetNetworks(one, state);
+        const QStringList aShown = bssids(a.filteredNetworks), aCounted = bssids(a.textFilteredNetworks);
+        const SVFilterOutcome b = SVNetworkFilter::filterAndSetNetworks(shared, state);
+        EXPECT_FALSE(aShown.isEmpty()) << c.what;
+        EXPECT_EQ(bssids(b.filteredNetworks), aShown) << c.what;
+        EXPECT_EQ(bssids(b.textFilteredNetworks), aCounted) << c.what;
+        EXPECT_EQ(sidebarLines(b.sideViewItems), sidebarLines(a.sideViewItems)) << c.what;
+        EXPECT_EQ(b.filteredColumnIdentifiers, a.filteredColumnIdentifiers) << c.what;
+    }
 }

@@ -1,5 +1,8 @@
 #include "model/SVScanMerge.h"
 
+#include "model/SVDataPoint.h"
+#include "model/SVNetworkList.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -141,4 +144,92 @@ TEST(ScanMerge, BeaconNamingTheOtherBandKeepsItsRecord)
     // The same BSSID heard in the other band is another BSS.
     list = mergeNetworks({scan("00:11:22:33:44:66", 36, -60)}, list, T0.addSecs(40), 100, NoLimit);
     EXPECT_EQ(list.size(), 2u);
+}
+
+namespace {
+
+// A list and a scan result long enough that the merge shares its work among
+// threads, or one record and one result shorter, which it merges on one
+// thread. The extra record ages past the limit and the extra result is
+// below the cut, so both merges must come out the same.
+struct LongMerge {
+    SVNetworkList list;
+    QVector<QVariantMap> results;
+};
+
+QString bssidOf(int i)
+{
+    return QStringLiteral("02:00:00:00:%1:%2").arg(i / 256, 2, 16, QLatin1Char('0')).arg(i % 256, 2, 16, QLatin1Char('0'));
+}
+
+LongMerge longMerge(bool shared)
+{
+    const int listed = int(kSharedPassFrom) - 1;
+    LongMerge m;
+    for (int i = 0; i < listed; ++i) {
+        auto n = SVNetwork::initWithDictionary(scan(bssidOf(i), i % 2 ? 6 : 36, -60));
+        n->addDataPoint(SVDataPoint(-60, -92, -1, -1, T0.addSecs(-2)));
+        n->setLastSeen(T0.addSecs(-2));
+        m.list.push_back(n);
+    }
+    // In turn: heard, heard again later in the result, missed, below the
+    // cut, without a level; then new BSSs, one of them twice.
+    for (int i = 0; m.results.size() < listed - 3; ++i) {
+        const int channel = i % 2 ? 6 : 36;
+        switch (i % 5) {
+        case 0: m.results.push_back(scan(bssidOf(i), channel, -50 - i % 7)); break;
+        case 1: {
+            m.results.push_back(scan(bssidOf(i), channel, -51));
+            // A record a thousand places away, heard twice: its own result
+            // comes before or after this one, on another range of the list.
+            const int twice = (i - 1 + 1000) % 2000;
+            m.results.push_back(scan(bssidOf(twice), twice % 2 ? 6 : 36, -52));
+            break;
+        }
+        case 2: break;
+        case 3: m.results.push_back(scan(bssidOf(i), channel, -95)); break;
+        case 4: m.results.push_back(scan(bssidOf(i), channel, 0)); break;
+        }
+    }
+    m.results.push_back(scan("0a:00:00:00:00:01", 11, -40));
+    m.results.push_back(scan("0a:00:00:00:00:02", 44, 0));
+    m.results.push_back(scan("0A:00:00:00:00:01", 1, -41));
+    if (shared) {
+        auto gone = SVNetwork::initWithDictionary(scan("0c:00:00:00:00:01", 1, -70));
+        gone->addDataPoint(SVDataPoint(-70, -92, -1, -1, T0.addSecs(-3600)));
+        gone->setLastSeen(T0.addSecs(-3600));
+        m.list.push_back(gone);
+        m.results.push_back(scan("0c:00:00:00:00:02", 1, -99));
+    }
+    return m;
+}
+
+} // namespace
+
+TEST(ScanMerge, LongListsMergeAsShortOnes)
+{
+    LongMerge one = longMerge(false), shared = longMerge(true);
+    ASSERT_LT(one.list.size(), kSharedPassFrom);
+    ASSERT_EQ(shared.list.size(), kSharedPassFrom);
+    ASSERT_EQ(shared.results.size(), kSharedPassFrom);
+    const auto a = mergeNetworks(one.results, one.list, T0, 90, 60);
+    const auto b = mergeNetworks(shared.results, shared.list, T0, 90, 60);
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i]->bssid(), b[i]->bssid()) << i;
+        EXPECT_EQ(rssiHistory(*a[i]), rssiHistory(*b[i])) << a[i]->bssid().toStdString();
+        EXPECT_EQ(a[i]->lastSeenElapsedSeconds(), b[i]->lastSeenElapsedSeconds()) << i;
+    }
+    // What the merge must have done, whichever way: the listed records kept
+    // in place, two results for one record in their order, the new records
+    // at the end.
+    EXPECT_EQ(b[0], shared.list[0]);
+    EXPECT_EQ(rssiHistory(*b[0]), (std::vector<qint64>{-60, -50, -52}));
+    EXPECT_EQ(rssiHistory(*b[1000]), (std::vector<qint64>{-60, -52, -56, -52}));
+    EXPECT_EQ(rssiHistory(*b[2]), (std::vector<qint64>{-60, -120}));
+    EXPECT_EQ(rssiHistory(*b[3]), (std::vector<qint64>{-60, -120}));
+    EXPECT_EQ(rssiHistory(*b[4]), (std::vector<qint64>{-60, -60}));
+    EXPECT_EQ(b.back()->bssid(), QStringLiteral("0A:00:00:00:00:01"));
+    EXPECT_EQ(rssiHistory(*b.back()), (std::vector<qint64>{-40, -41}));
+    EXPECT_EQ(b.size(), one.list.size() + 1);
 }

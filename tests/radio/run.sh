@@ -42,8 +42,16 @@ for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
   [ -n "$value" ] && printf "export %s='%s'\n" "$v" "$value" >> "$work/out/env"
 done
 
+# KVM where it runs a guest. A nested host can open /dev/kvm and still never
+# run one (the guest hangs without a word), so the kernel is first booted bare
+# under KVM: without a root it panics and the guest ends within seconds.
 accel=tcg
-[ -r /dev/kvm ] && [ -w /dev/kvm ] && accel=kvm
+if [ -r /dev/kvm ] && [ -w /dev/kvm ] &&
+   timeout --kill-after=5 30 qemu-system-x86_64 -machine q35,accel=kvm -cpu max -smp 1 -m 256 \
+     -display none -monitor none -serial none -no-reboot -nic none \
+     -kernel "$kernel" -append "panic=-1 loglevel=0" </dev/null >/dev/null 2>&1; then
+  accel=kvm
+fi
 echo "radio tests: booting $kernel ($accel)"
 start=$(date +%s)
 timeout --kill-after=10 "$bound" qemu-system-x86_64 \

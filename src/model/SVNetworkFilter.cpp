@@ -141,7 +141,8 @@ std::vector<SVFilterFacts> factsOf(std::vector<Row>& rows, unsigned needed)
 }
 
 // Keeps the rows whose flag is set, in order, in place.
-void keep(std::vector<Row>& rows, const std::vector<char>& flags)
+template <typename T>
+void keep(std::vector<T>& rows, const std::vector<char>& flags)
 {
     size_t out = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -415,33 +416,29 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
                 prepare(r);
         }
     });
-    std::vector<Row> rows;
+    // The rows that pass, where they stand: rows are written on the threads
+    // that read them, and moving them would fetch every one back here.
+    std::vector<Row*> rows;
     rows.reserve(read.size());
+    for (auto& r : read)
+        if (r)
+            rows.push_back(&*r);
     if (expression) {
         std::vector<SVFilterFacts> passed;
-        passed.reserve(facts.size());
-        for (size_t i = 0; i < read.size(); ++i)
-            if (read[i]) {
-                rows.push_back(std::move(*read[i]));
-                passed.push_back(std::move(facts[i]));
-            }
+        passed.reserve(rows.size());
+        for (const Row* r : rows)
+            passed.push_back(std::move(facts[size_t(r->index())]));
         unsigned marks = 0;
         const auto flags = expression->evaluate(passed, &marks);
         keep(rows, flags);
         out.filteredColumnIdentifiers = SVFilterExpression::columnIdentifiers(marks);
         forRecordRanges(qsizetype(rows.size()), [&](qsizetype begin, qsizetype end) {
             for (qsizetype i = begin; i < end; ++i) {
-                const auto hold = rows[size_t(i)].network().holdLock();
-                prepare(rows[size_t(i)]);
+                const auto hold = rows[size_t(i)]->network().holdLock();
+                prepare(*rows[size_t(i)]);
             }
         });
-    } else {
-        for (auto& r : read)
-            if (r)
-                rows.push_back(std::move(*r));
     }
-    read.clear();
-    spareRows = std::move(read);
 
     // Sized for the records that reach it: all of them without a filter
     // string, those it keeps with one.
@@ -449,15 +446,17 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     SecurityTexts security;
     out.textFilteredNetworks.reserve(qsizetype(rows.size()));
     out.filteredNetworks.reserve(qsizetype(rows.size()));
-    for (Row& r : rows) {
-        const SecurityTexts::Texts& s = security.of(r.securityModeCode());
-        const Row::SidebarTexts& t = r.sidebarTexts();
-        sidebar.add(t.ssid, t.phyMode, s.hasLong, s.shortText, t.apid, r.deviceid(), t.vendor);
-        const std::shared_ptr<SVNetwork>& network = list[r.index()];
+    for (Row* r : rows) {
+        const SecurityTexts::Texts& s = security.of(r->securityModeCode());
+        const Row::SidebarTexts& t = r->sidebarTexts();
+        sidebar.add(t.ssid, t.phyMode, s.hasLong, s.shortText, t.apid, r->deviceid(), t.vendor);
+        const std::shared_ptr<SVNetwork>& network = list[r->index()];
         out.textFilteredNetworks.append(network);
-        if (r.shown)
+        if (r->shown)
             out.filteredNetworks.append(network);
     }
+    read.clear();
+    spareRows = std::move(read);
 
     sortNetworks(out.filteredNetworks, state.sortDescriptors);
     out.sideViewItems = sidebar.items();

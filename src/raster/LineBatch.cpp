@@ -257,7 +257,78 @@ __attribute__((target("avx2"))) void blendCoversWide(uchar* tile, qsizetype stri
     mask.first = kBand;
     mask.last = -1;
 }
+
+// columnCovers eight rows at a time: each sample's ink for eight rows in a
+// register of its own, so no lanes to turn; summed in the same order.
+__attribute__((target("avx2"))) void columnCoversWide(const float* lo, const float* hi, int rows, quint8* covers)
+{
+    const __m256 none = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), eight = _mm256_set1_ps(8.0f);
+    const __m256 scale = _mm256_set1_ps(255.0f / 4), half = _mm256_set1_ps(0.5f), full = _mm256_set1_ps(255.0f);
+    __m256 los[4], his[4];
+    for (int k = 0; k < 4; ++k) {
+        los[k] = _mm256_set1_ps(lo[k]);
+        his[k] = _mm256_set1_ps(hi[k]);
+    }
+    __m256 y = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int row = 0; row < rows; row += 8, y = _mm256_add_ps(y, eight)) {
+        __m256 ink[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(los[k], y), none), one);
+            const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(his[k], y), none), one);
+            ink[k] = _mm256_sub_ps(b, a);
+        }
+        const __m256 sum = _mm256_add_ps(_mm256_add_ps(ink[0], ink[1]), _mm256_add_ps(ink[2], ink[3]));
+        const __m256i c = _mm256_cvttps_epi32(_mm256_min_ps(full, _mm256_add_ps(_mm256_mul_ps(sum, scale), half)));
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        if (rows - row >= 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(covers + row), bytes);
+        } else {
+            alignas(8) quint8 last[8];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(last), bytes);
+            std::memcpy(covers + row, last, std::size_t(rows - row));
+        }
+    }
+}
 #endif
+
+// The covers (0 to 255) of a column's rows from its four samples' slices,
+// [lo, hi] each, relative to the first row: what each slice covers of a
+// row, summed.
+void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
+{
+#ifdef SV_RASTER_AVX2
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        return columnCoversWide(lo, hi, rows, covers);
+#endif
+    const __m128 loV = _mm_load_ps(lo), hiV = _mm_load_ps(hi), none = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    auto inkAt = [&](int row) {
+        const __m128 y = _mm_set1_ps(float(row));
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_sub_ps(loV, y), none), one);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_sub_ps(hiV, y), none), one);
+        return _mm_sub_ps(b, a);
+    };
+    const __m128 scale = _mm_set1_ps(255.0f / 4), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255.0f);
+    // Four rows at once: their samples turned to lanes of a row each, summed.
+    int row = 0;
+    for (; row + 4 <= rows; row += 4) {
+        __m128 r0 = inkAt(row), r1 = inkAt(row + 1), r2 = inkAt(row + 2), r3 = inkAt(row + 3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 ink = _mm_add_ps(_mm_add_ps(r0, r1), _mm_add_ps(r2, r3));
+        const __m128i c = _mm_cvttps_epi32(_mm_min_ps(full, _mm_add_ps(_mm_mul_ps(ink, scale), half)));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(c, c), _mm_setzero_si128());
+        const int four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(covers + row, &four, 4);
+    }
+    for (; row < rows; ++row) {
+        __m128 v = inkAt(row);
+        v = _mm_add_ps(v, _mm_movehl_ps(v, v));
+        v = _mm_add_ss(v, _mm_shuffle_ps(v, v, 1));
+        const float ink = _mm_cvtss_f32(v);
+        covers[row] = quint8(std::min(255.0f, ink * (255.0f / 4) + 0.5f));
+    }
+}
 
 // Blends src over the rows of each of the tile's kStrip columns that ranges
 // holds, row by row: sixteen pixels of a row are one cache line.
@@ -512,14 +583,21 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
             }
             return;
         }
-        const Lanes inverseNy = Lanes::all(float(1 / ny)), inverseUy = Lanes::all(float(1 / uy));
+        // Each bound is a line in the sample's x: a start and a step a
+        // column, the lower and upper ones told apart by the signs once.
+        const double pStep = -nx / ny, qStep = -ux / uy, p0 = -r / ny, p1 = r / ny, q1 = length / uy;
+        const Lanes pDx = Lanes::all(float(pStep)), qDx = Lanes::all(float(qStep));
+        const Lanes dx0 = Lanes::all(float(from - a.x())) + offsets;
+        Lanes pLo = Lanes::all(float(a.y() + std::min(p0, p1))) + dx0 * pDx;
+        Lanes pHi = Lanes::all(float(a.y() + std::max(p0, p1))) + dx0 * pDx;
+        Lanes qLo = Lanes::all(float(a.y() + std::min(0.0, q1))) + dx0 * qDx;
+        Lanes qHi = Lanes::all(float(a.y() + std::max(0.0, q1))) + dx0 * qDx;
         for (int c = from; c <= to; ++c) {
-            const Lanes dx = Lanes::all(float(c - a.x())) + offsets;
-            const Lanes across = dx * fnx, along = dx * fux;
-            const Lanes p0 = (zero - rf - across) * inverseNy, p1 = (rf - across) * inverseNy;
-            const Lanes q0 = (zero - along) * inverseUy, q1 = (len - along) * inverseUy;
-            const Lanes lo = max(min(p0, p1), min(q0, q1)), hi = min(max(p0, p1), max(q0, q1));
-            widen(c, ay + lo, ay + hi);
+            widen(c, max(pLo, qLo), min(pHi, qHi));
+            pLo = pLo + pDx;
+            pHi = pHi + pDx;
+            qLo = qLo + qDx;
+            qHi = qHi + qDx;
         }
     };
     for (std::size_t j = 0; j < points.size(); ++j) {
@@ -559,32 +637,7 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
             covers = tallCovers.data();
         }
 #ifdef __SSE2__
-        const __m128 loV = _mm_load_ps(lo), hiV = _mm_load_ps(hi), none = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-        auto inkAt = [&](int row) {
-            const __m128 y = _mm_set1_ps(float(row));
-            const __m128 a = _mm_min_ps(_mm_max_ps(_mm_sub_ps(loV, y), none), one);
-            const __m128 b = _mm_min_ps(_mm_max_ps(_mm_sub_ps(hiV, y), none), one);
-            return _mm_sub_ps(b, a);
-        };
-        const __m128 scale = _mm_set1_ps(255.0f / kSamples), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255.0f);
-        // Four rows at once: their samples turned to lanes of a row each, summed.
-        int row = 0;
-        for (; row + 4 <= rows; row += 4) {
-            __m128 r0 = inkAt(row), r1 = inkAt(row + 1), r2 = inkAt(row + 2), r3 = inkAt(row + 3);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            const __m128 ink = _mm_add_ps(_mm_add_ps(r0, r1), _mm_add_ps(r2, r3));
-            const __m128i c = _mm_cvttps_epi32(_mm_min_ps(full, _mm_add_ps(_mm_mul_ps(ink, scale), half)));
-            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(c, c), _mm_setzero_si128());
-            const int four = _mm_cvtsi128_si32(bytes);
-            std::memcpy(covers + row, &four, 4);
-        }
-        for (; row < rows; ++row) {
-            __m128 v = inkAt(row);
-            v = _mm_add_ps(v, _mm_movehl_ps(v, v));
-            v = _mm_add_ss(v, _mm_shuffle_ps(v, v, 1));
-            const float ink = _mm_cvtss_f32(v);
-            covers[row] = quint8(std::min(255.0f, ink * (255.0f / kSamples) + 0.5f));
-        }
+        columnCovers(lo, hi, rows, covers);
 #else
         for (int row = 0; row < rows; ++row) {
             float ink = 0;
@@ -956,13 +1009,20 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
             leftmost = std::min(leftmost, from);
             rightmost = std::max(rightmost, to);
         };
+        // A segment's reach takes in its ends' discs: a point alone reaches out by itself.
+        bool joined = false; // points[j] ends a walkable segment
         for (std::size_t j = 0; j < points.size(); ++j) {
-            if (!walkablePoint(points[j]))
+            if (!walkablePoint(points[j])) {
+                joined = false;
                 continue;
-            touch(j, j, points[j].x(), points[j].x(), points[j].y(), points[j].y());
-            if (j > 0 && walkablePoint(points[j - 1]))
-                touch(j - 1, j, std::min(points[j - 1].x(), points[j].x()), std::max(points[j - 1].x(), points[j].x()),
-                      std::min(points[j - 1].y(), points[j].y()), std::max(points[j - 1].y(), points[j].y()));
+            }
+            const bool next = j + 1 < points.size() && walkablePoint(points[j + 1]);
+            if (!joined && !next)
+                touch(j, j, points[j].x(), points[j].x(), points[j].y(), points[j].y());
+            if (next)
+                touch(j, j + 1, std::min(points[j].x(), points[j + 1].x()), std::max(points[j].x(), points[j + 1].x()),
+                      std::min(points[j].y(), points[j + 1].y()), std::max(points[j].y(), points[j + 1].y()));
+            joined = next;
         }
     } else if (direction) {
         walkColumnsLeftToRight(st.points[i], *direction < 0, m_box.left(), m_box.right(), intoSlot);
@@ -1044,7 +1104,22 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     const bool byMask = kRowBlend && to <= imageWidth;
     uchar* tileBits = bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride;
     CoverMask mask;
+    // A wide line's points lie apart from every other line's: fetched a few lines ahead.
+    constexpr std::size_t kAhead = 4;
+    auto fetchPoints = [&](std::size_t i) {
+        if (i >= items || st.kinds[i] != Kind::Line || !st.byCovers[i])
+            return;
+        const StripReach& reach = reaches[std::size_t(st.ordinals[i])];
+        const std::vector<QPointF>& points = st.points[i];
+        if (reach.begin < reach.end && reach.end <= points.size()) {
+            __builtin_prefetch(points.data() + reach.begin);
+            __builtin_prefetch(points.data() + reach.end - 1);
+        }
+    };
+    for (std::size_t i = 0; i < kAhead; ++i)
+        fetchPoints(i);
     for (std::size_t i = 0; i < items; ++i) {
+        fetchPoints(i + kAhead);
         if (st.lastRows[i] < bandTop || st.firstRows[i] > bandBottom || st.lastColumns[i] < from
             || st.firstColumns[i] >= to)
             continue;

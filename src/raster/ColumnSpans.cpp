@@ -33,33 +33,47 @@ void appendWideColumnSpans(std::span<const QPointF> points, double width, int fi
 {
     // Half-pixel columns: column c takes in half-columns 2c + 1 - w .. 2c + w.
     const int w = std::max(1, int(std::lround(width)));
-    // Kept from call to call: a crowded graph asks for thousands of lines.
-    thread_local std::vector<QPointF> doubled;
-    thread_local std::vector<ColumnSpan> halves;
-    doubled.assign(points.begin(), points.end());
-    for (QPointF& q : doubled)
-        q.setX(q.x() * 2);
-    halves.clear();
-    appendColumnSpans(doubled, 2 * firstColumn - w, 2 * lastColumn + 1 + w, halves);
-    if (halves.empty())
-        return;
-    int lowest = lastColumn, highest = firstColumn;
-    for (const ColumnSpan& h : halves) {
-        lowest = std::min(lowest, std::max(firstColumn, int(std::ceil((h.column - w) / 2.0))));
-        highest = std::max(highest, std::min(lastColumn, int(std::floor((h.column + w - 1) / 2.0))));
+    double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
+    for (const QPointF& q : points) {
+        if (walkablePoint(q)) {
+            xMin = std::min(xMin, q.x());
+            xMax = std::max(xMax, q.x());
+        }
     }
+    if (xMin > xMax)
+        return;
+    // The half-columns' spans first, each piece of the walk widening its
+    // own; then each column takes in the ones beside it.
+    const int lowest = std::max(firstColumn, floorToInt(xMin) - w);
+    const int highest = std::min(lastColumn, floorToInt(xMax) + w);
     if (highest < lowest)
         return;
+    const int firstHalf = 2 * lowest - w, lastHalf = 2 * highest + 1 + w;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    thread_local std::vector<ColumnSpan> halves;
+    halves.assign(std::size_t(lastHalf - firstHalf + 1), ColumnSpan{0, kInf, -kInf});
+    auto add = [&](int h, double a, double b) {
+        ColumnSpan& s = halves[std::size_t(h - firstHalf)];
+        s.lo = std::min({s.lo, a, b});
+        s.hi = std::max({s.hi, a, b});
+    };
+    auto doubled = [](QPointF q) { return QPointF(q.x() * 2, q.y()); };
+    if (points.size() == 1) {
+        const QPointF q = doubled(points[0]);
+        if (const int h = floorToInt(q.x()); h >= firstHalf && h <= lastHalf)
+            add(h, q.y(), q.y());
+    }
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (walkablePoint(points[i - 1]) && walkablePoint(points[i]))
+            segmentColumns(doubled(points[i - 1]), doubled(points[i]), firstHalf, lastHalf, false, add);
     const std::size_t start = out.size();
-    out.resize(start + std::size_t(highest - lowest + 1), ColumnSpan{0, std::numeric_limits<double>::infinity(),
-                                                                     -std::numeric_limits<double>::infinity()});
-    for (const ColumnSpan& h : halves) {
-        const int from = std::max(lowest, int(std::ceil((h.column - w) / 2.0)));
-        const int to = std::min(highest, int(std::floor((h.column + w - 1) / 2.0)));
-        for (int c = from; c <= to; ++c) {
-            ColumnSpan& s = out[start + std::size_t(c - lowest)];
-            s.lo = std::min(s.lo, h.lo);
-            s.hi = std::max(s.hi, h.hi);
+    out.resize(start + std::size_t(highest - lowest + 1), ColumnSpan{0, kInf, -kInf});
+    for (int c = lowest; c <= highest; ++c) {
+        ColumnSpan& s = out[start + std::size_t(c - lowest)];
+        for (int h = 2 * c + 1 - w; h <= 2 * c + w; ++h) {
+            const ColumnSpan& half = halves[std::size_t(h - firstHalf)];
+            s.lo = std::min(s.lo, half.lo);
+            s.hi = std::max(s.hi, half.hi);
         }
     }
     std::size_t kept = start;

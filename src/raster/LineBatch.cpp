@@ -111,11 +111,15 @@ struct RowRange {
     alignas(16) qint32 top[kStrip];
     alignas(16) qint32 bottom[kStrip];
     int first = std::numeric_limits<int>::max(), last = std::numeric_limits<int>::min();
-    RowRange()
+    RowRange() { clear(); }
+    void clear()
     {
         std::fill(std::begin(top), std::end(top), std::numeric_limits<qint32>::max());
         std::fill(std::begin(bottom), std::end(bottom), std::numeric_limits<qint32>::min());
+        first = std::numeric_limits<int>::max();
+        last = std::numeric_limits<int>::min();
     }
+    bool empty() const { return first > last; }
     void set(int column, int from, int to)
     {
         if (from > to)
@@ -1104,6 +1108,7 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     const bool byMask = kRowBlend && to <= imageWidth;
     uchar* tileBits = bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride;
     CoverMask mask;
+    RowRange wholeRows;
     // A wide line's points lie apart from every other line's: fetched a few lines ahead.
     constexpr std::size_t kAhead = 4;
     auto fetchPoints = [&](std::size_t i) {
@@ -1181,6 +1186,18 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
                     const int top = std::max(r0, int(span.first)), bottom = std::min(r1, int(span.last));
                     if (top > bottom)
                         continue;
+                    if (span.innerCover == 255 && span.last - span.first >= 2) {
+                        // Whole rows between the ends (a wide line's, a
+                        // tall column of them): blended a row of the tile
+                        // at a time at full strength, no covers to gather.
+                        uchar* column = bits + qsizetype(from + span.column) * 4;
+                        if (span.first >= r0 && span.firstCover != 0)
+                            blendOver(*reinterpret_cast<quint32*>(column + span.first * stride), src, span.firstCover);
+                        if (span.last <= r1 && span.lastCover != 0)
+                            blendOver(*reinterpret_cast<quint32*>(column + span.last * stride), src, span.lastCover);
+                        wholeRows.set(span.column, std::max(r0, span.first + 1), std::min(r1, span.last - 1));
+                        continue;
+                    }
                     quint8* at = &mask.rows[top - bandTop][span.column];
                     for (int row = top; row <= bottom; ++row, at += kStrip)
                         *at = span.innerCover;
@@ -1206,8 +1223,13 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
                 for (int row = top; row <= bottom; ++row, at += stride)
                     blendOver(*reinterpret_cast<quint32*>(at), inner);
             }
-            if (masked)
+            if (masked) {
                 blendCovers(tileBits, stride, mask, src);
+                if (!wholeRows.empty()) {
+                    blendRows(bits + qsizetype(from) * 4, stride, wholeRows, src, keep);
+                    wholeRows.clear();
+                }
+            }
             continue;
         }
         const auto& spans = st.spans[i];

@@ -223,9 +223,11 @@ TEST(LineBatch, LinesBlendAlikeInWholeStripsAsAtTheImagesEdge)
         QColor color;
     };
     const QColor green(40, 200, 90, 153), faint(255, 255, 255, 26), red(250, 10, 10);
-    std::vector<QPointF> dense; // many points a column: one band a column
-    for (int k = 0; k < 64; ++k)
+    std::vector<QPointF> dense, denseAcross; // many points a column: one band a column
+    for (int k = 0; k < 64; ++k) {
         dense.push_back({14.5 + k * 0.125, 90 + (k % 5) * 3.25});
+        denseAcross.push_back({15.25 + k * 0.125, 118 + (k % 7) * 2.5});
+    }
     const std::vector<Line> lines = {
         {{{17.25, -6}, {19.5, 150}}, 2.5, green},                        // steep, past the top, across the bands
         {{{10.5, 120.25}, {25.75, 136.5}}, 2, red},                      // shallow, in from the left strip
@@ -233,6 +235,7 @@ TEST(LineBatch, LinesBlendAlikeInWholeStripsAsAtTheImagesEdge)
         {{{18, 20}, {25.5, 50}, {12.75, 60}, {24, 30.5}}, 1, green},     // turns back over itself, thin
         {{{15.5, 30.5}, {30.25, 31}}, 1, red},                           // flat, on past the image's edge
         {dense, 3, green},
+        {denseAcross, 2, faint},                                         // its whole rows across the bands' edge
         {{{21.375, 140.5}, {21.5, 141}}, 6, faint},                      // a stub: round ends only
     };
     // Translucent and varied beneath, alike every kShift columns.

@@ -34,10 +34,13 @@ void appendWideColumnSpans(std::span<const QPointF> points, double width, int fi
     // Half-pixel columns: column c takes in half-columns 2c + 1 - w .. 2c + w.
     const int w = std::max(1, int(std::lround(width)));
     double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
+    bool allWalkable = true;
     for (const QPointF& q : points) {
         if (walkablePoint(q)) {
             xMin = std::min(xMin, q.x());
             xMax = std::max(xMax, q.x());
+        } else {
+            allWalkable = false;
         }
     }
     if (xMin > xMax)
@@ -54,8 +57,9 @@ void appendWideColumnSpans(std::span<const QPointF> points, double width, int fi
     halves.assign(std::size_t(lastHalf - firstHalf + 1), ColumnSpan{0, kInf, -kInf});
     auto add = [&](int h, double a, double b) {
         ColumnSpan& s = halves[std::size_t(h - firstHalf)];
-        s.lo = std::min({s.lo, a, b});
-        s.hi = std::max({s.hi, a, b});
+        const auto [lo, hi] = std::minmax(a, b);
+        s.lo = std::min(s.lo, lo);
+        s.hi = std::max(s.hi, hi);
     };
     auto doubled = [](QPointF q) { return QPointF(q.x() * 2, q.y()); };
     if (points.size() == 1) {
@@ -64,27 +68,20 @@ void appendWideColumnSpans(std::span<const QPointF> points, double width, int fi
             add(h, q.y(), q.y());
     }
     for (std::size_t i = 1; i < points.size(); ++i)
-        if (walkablePoint(points[i - 1]) && walkablePoint(points[i]))
+        if (allWalkable || (walkablePoint(points[i - 1]) && walkablePoint(points[i])))
             segmentColumns(doubled(points[i - 1]), doubled(points[i]), firstHalf, lastHalf, false, add);
-    const std::size_t start = out.size();
-    out.resize(start + std::size_t(highest - lowest + 1), ColumnSpan{0, kInf, -kInf});
+    // Columns the line skips take no span.
+    out.reserve(out.size() + std::size_t(highest - lowest + 1));
     for (int c = lowest; c <= highest; ++c) {
-        ColumnSpan& s = out[start + std::size_t(c - lowest)];
+        double lo = kInf, hi = -kInf;
         for (int h = 2 * c + 1 - w; h <= 2 * c + w; ++h) {
             const ColumnSpan& half = halves[std::size_t(h - firstHalf)];
-            s.lo = std::min(s.lo, half.lo);
-            s.hi = std::max(s.hi, half.hi);
+            lo = std::min(lo, half.lo);
+            hi = std::max(hi, half.hi);
         }
+        if (lo <= hi)
+            out.push_back({c, lo, hi});
     }
-    std::size_t kept = start;
-    for (std::size_t i = start; i < out.size(); ++i) {
-        if (out[i].lo > out[i].hi)
-            continue; // a column the line skips
-        out[kept] = out[i];
-        out[kept].column = lowest + int(i - start);
-        ++kept;
-    }
-    out.resize(kept);
 }
 
 } // namespace sv::raster

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace sv::graph {
 
@@ -46,21 +47,44 @@ double snrHeight(qint64 snr, double h)
     return double(snr) * h / 90.0;
 }
 
+namespace {
+
+// pointForSample with what all samples share worked out once: a line
+// places thousands of samples.
+class SamplePlacer {
+public:
+    SamplePlacer(const QRectF& G, Value value, int units, double topMargin, double timescale, double referenceTime)
+        : m_top(G.y()), m_right(G.x() + G.width()), m_perSecond(G.width() / timescale), m_height(G.height() - topMargin),
+          m_timescale(timescale), m_referenceTime(referenceTime), m_units(units), m_value(value)
+    {
+    }
+    QPointF operator()(const SVDataPoint& p) const
+    {
+        const double age = m_referenceTime - p.secondsSinceReferenceDate();
+        const double x = m_timescale > 0 ? m_right - m_perSecond * age : m_right;
+        double y = m_top;
+        if (p.hasData()) {
+            switch (m_value) {
+            case Value::Signal: y = m_top + levelHeight(p.rssiValue(), m_units, m_height); break;
+            case Value::Noise: y = m_top + levelHeight(p.noiseValue(), m_units, m_height); break;
+            case Value::SNR: y = m_top + snrHeight(p.snr(), m_height); break;
+            }
+        }
+        return {x, std::max(y, m_top)};
+    }
+
+private:
+    double m_top, m_right, m_perSecond, m_height, m_timescale, m_referenceTime;
+    int m_units;
+    Value m_value;
+};
+
+} // namespace
+
 QPointF pointForSample(const QRectF& G, const SVDataPoint& p, Value value, int units, double topMargin,
                        double timescale, double referenceTime)
 {
-    const double age = referenceTime - p.secondsSinceReferenceDate();
-    const double x = timescale > 0 ? G.x() + G.width() - (G.width() / timescale) * age : G.x() + G.width();
-    const double h = G.height() - topMargin;
-    double y = G.y();
-    if (p.hasData()) {
-        switch (value) {
-        case Value::Signal: y = G.y() + levelHeight(p.rssiValue(), units, h); break;
-        case Value::Noise: y = G.y() + levelHeight(p.noiseValue(), units, h); break;
-        case Value::SNR: y = G.y() + snrHeight(p.snr(), h); break;
-        }
-    }
-    return {x, std::max(y, G.y())};
+    return SamplePlacer(G, value, units, topMargin, timescale, referenceTime)(p);
 }
 
 QColor markColor(MarkColor c)
@@ -323,45 +347,51 @@ std::size_t firstVisibleSample(const SVDataPointBuffer& samples, double spanStar
 namespace {
 
 // Keeps at most first, lowest, highest and last of the points that share a
-// pixel column, in their order, so the drawn line looks the same.
+// pixel column, in their order, so the drawn line looks the same. The
+// column's points wait at the end of out itself.
 class Decimator {
 public:
     Decimator(std::vector<QPointF>& out, int perColumn) : m_out(out), m_perColumn(perColumn) {}
     void add(QPointF q)
     {
         const double column = std::floor(q.x());
-        if (!m_bucket.empty() && column != m_column)
+        if (m_waiting > 0 && column != m_column)
             flush();
         m_column = column;
-        m_bucket.push_back(q);
+        m_out.push_back(q);
+        ++m_waiting;
     }
     void flush()
     {
-        if (m_perColumn <= 0 || int(m_bucket.size()) <= std::max(m_perColumn, 4)) {
-            m_out.insert(m_out.end(), m_bucket.begin(), m_bucket.end());
-        } else {
-            std::size_t lo = 0, hi = 0;
-            for (std::size_t i = 1; i < m_bucket.size(); ++i) {
-                if (m_bucket[i].y() < m_bucket[lo].y())
-                    lo = i;
-                if (m_bucket[i].y() > m_bucket[hi].y())
-                    hi = i;
-            }
-            m_out.push_back(m_bucket.front());
-            const std::size_t last = m_bucket.size() - 1;
-            const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
-            if (a != 0 && a != last)
-                m_out.push_back(m_bucket[a]);
-            if (b != a && b != 0 && b != last)
-                m_out.push_back(m_bucket[b]);
-            m_out.push_back(m_bucket.back());
+        const std::size_t n = std::exchange(m_waiting, 0);
+        if (m_perColumn <= 0 || int(n) <= std::max(m_perColumn, 4))
+            return;
+        const std::size_t begin = m_out.size() - n;
+        const QPointF* bucket = m_out.data() + begin;
+        std::size_t lo = 0, hi = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            if (bucket[i].y() < bucket[lo].y())
+                lo = i;
+            if (bucket[i].y() > bucket[hi].y())
+                hi = i;
         }
-        m_bucket.clear();
+        const std::size_t last = n - 1;
+        const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
+        QPointF kept[4];
+        std::size_t k = 0;
+        kept[k++] = bucket[0];
+        if (a != 0 && a != last)
+            kept[k++] = bucket[a];
+        if (b != a && b != 0 && b != last)
+            kept[k++] = bucket[b];
+        kept[k++] = bucket[last];
+        m_out.resize(begin);
+        m_out.insert(m_out.end(), kept, kept + k);
     }
 
 private:
     std::vector<QPointF>& m_out;
-    std::vector<QPointF> m_bucket;
+    std::size_t m_waiting = 0; // the last points of m_out, all in m_column
     double m_column = 0;
     int m_perColumn;
 };
@@ -375,9 +405,7 @@ std::vector<LineSegment> lineSegments(const SVDataPointBuffer& samples, const Li
     if (n == 0)
         return out;
     const QRectF& G = in.G;
-    auto point = [&](const SVDataPoint& p) {
-        return pointForSample(G, p, in.value, in.units, in.topMargin, in.timescale, in.referenceTime);
-    };
+    const SamplePlacer point(G, in.value, in.units, in.topMargin, in.timescale, in.referenceTime);
     if (n == 1) {
         const QPointF q = point(samples.at(0));
         LineSegment s;
@@ -388,6 +416,7 @@ std::vector<LineSegment> lineSegments(const SVDataPointBuffer& samples, const Li
     }
     const std::size_t first = firstVisibleSample(samples, in.referenceTime - in.timescale);
     LineSegment current;
+    current.points.reserve(n - first);
     Decimator decimator(current.points, in.pointsPerColumn);
     double prevTime = 0;
     bool havePrev = false;

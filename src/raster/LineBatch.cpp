@@ -76,6 +76,9 @@ struct LineBatch::Storage::Data {
     // one span per column of the strip side by side.
     std::vector<StripReach> reaches;
     std::vector<InkSpan> spanSlots;
+    // Band by band, the items that reach its rows, in their order: item
+    // bandItems[bandStarts[b]] onwards.
+    std::vector<quint32> bandStarts, bandItems;
 };
 
 namespace {
@@ -853,6 +856,7 @@ void LineBatch::flush()
     });
     // The layers were drawn while the spans were worked out.
     finishStrokes();
+    sortIntoBands(layout);
     forEach(layout.strips * layout.bands, [&](std::size_t tile) { blendTile(layout, tile); });
 }
 
@@ -1077,11 +1081,41 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
         shared[strip * lines] = reaches[strip];
 }
 
+// Each tile looks only at the items that reach its band: a line crosses one
+// or two of them.
+void LineBatch::sortIntoBands(const Layout& layout)
+{
+    Storage::Data& st = m_storage;
+    const int bands = int(layout.bands), height = m_image->height();
+    auto bandsOf = [&](std::size_t i) {
+        const int first = st.firstRows[i], last = st.lastRows[i];
+        if (first > last || last < 0 || first >= height)
+            return std::pair(1, 0);
+        return std::pair(std::max(first, 0) / kBand, std::min({last, height - 1, bands * kBand - 1}) / kBand);
+    };
+    st.bandStarts.assign(std::size_t(bands) + 1, 0);
+    for (std::size_t i = 0; i < layout.items; ++i) {
+        const auto [b0, b1] = bandsOf(i);
+        for (int b = b0; b <= b1; ++b)
+            ++st.bandStarts[std::size_t(b) + 1];
+    }
+    for (int b = 0; b < bands; ++b)
+        st.bandStarts[std::size_t(b) + 1] += st.bandStarts[std::size_t(b)];
+    st.bandItems.resize(st.bandStarts.back());
+    thread_local std::vector<quint32> next;
+    next.assign(st.bandStarts.begin(), st.bandStarts.end() - 1);
+    for (std::size_t i = 0; i < layout.items; ++i) {
+        const auto [b0, b1] = bandsOf(i);
+        for (int b = b0; b <= b1; ++b)
+            st.bandItems[next[std::size_t(b)]++] = quint32(i);
+    }
+}
+
 // Blends into one tile every item that reaches it, in the order they came.
 void LineBatch::blendTile(const Layout& layout, std::size_t tile)
 {
     const Storage::Data& st = m_storage;
-    const std::size_t items = layout.items, strips = layout.strips, lines = layout.lines, bands = layout.bands;
+    const std::size_t strips = layout.strips, lines = layout.lines, bands = layout.bands;
     const int firstColumn = layout.firstColumn;
     // The painter is active on the image, which it has already detached:
     // bits() must not detach again under it.
@@ -1094,7 +1128,8 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     const std::size_t order = tile / bands, halfway = (strips + 1) / 2;
     const std::size_t strip = order < halfway ? 2 * order : 2 * (order - halfway) + 1;
     const int from = firstColumn + int(strip) * kStrip, to = from + kStrip;
-    const int bandTop = int(tile % bands) * kBand, bandBottom = bandTop + kBand - 1;
+    const std::size_t band = tile % bands;
+    const int bandTop = int(band) * kBand, bandBottom = bandTop + kBand - 1;
     const int r0 = std::max(boxTop, bandTop), r1 = std::min(boxBottom, bandBottom);
     const StripReach* reaches = st.reaches.data() + strip * lines;
     const InkSpan* spanSlots = st.spanSlots.data() + strip * lines * kStrip;
@@ -1112,7 +1147,7 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     // A wide line's points lie apart from every other line's: fetched a few lines ahead.
     constexpr std::size_t kAhead = 4;
     auto fetchPoints = [&](std::size_t i) {
-        if (i >= items || st.kinds[i] != Kind::Line || !st.byCovers[i])
+        if (st.kinds[i] != Kind::Line || !st.byCovers[i])
             return;
         const StripReach& reach = reaches[std::size_t(st.ordinals[i])];
         const std::vector<QPointF>& points = st.points[i];
@@ -1121,12 +1156,15 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
             __builtin_prefetch(points.data() + reach.end - 1);
         }
     };
-    for (std::size_t i = 0; i < kAhead; ++i)
-        fetchPoints(i);
-    for (std::size_t i = 0; i < items; ++i) {
-        fetchPoints(i + kAhead);
-        if (st.lastRows[i] < bandTop || st.firstRows[i] > bandBottom || st.lastColumns[i] < from
-            || st.firstColumns[i] >= to)
+    const quint32* listed = st.bandItems.data() + st.bandStarts[band];
+    const std::size_t count = st.bandStarts[band + 1] - st.bandStarts[band];
+    for (std::size_t n = 0; n < std::min(kAhead, count); ++n)
+        fetchPoints(listed[n]);
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n + kAhead < count)
+            fetchPoints(listed[n + kAhead]);
+        const std::size_t i = listed[n];
+        if (st.lastColumns[i] < from || st.firstColumns[i] >= to)
             continue;
         const Kind kind = st.kinds[i];
         if (kind == Kind::Image) {

@@ -80,10 +80,12 @@ private:
     std::vector<std::shared_ptr<Stroke>> m_strokes; // layers still being drawn
 
     void finishStrokes();
-    // The steps of flush(): lay out the strips, prepare each item, blend tile by tile.
+    // The steps of flush(): lay out the strips, prepare each item, list each
+    // band's items, blend tile by tile.
     struct Layout;
     bool lay(Layout& layout);
     void prepare(const Layout& layout, std::size_t i);
+    void sortIntoBands(const Layout& layout);
     void blendTile(const Layout& layout, std::size_t tile);
 
     std::size_t append(std::span<const QPointF> points, const QColor& color);

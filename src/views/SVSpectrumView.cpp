@@ -231,6 +231,20 @@ std::optional<SVSpectrumView::PlacedShape> SVSpectrumView::placeShape(const QRec
     }
     placed.shape = spectrumShape(in);
     placed.outline = placed.shape.outline.toSubpathPolygons();
+    placed.userHighlighted = n.userHighlighted();
+    placed.groupHighlighted = groupHighlighted(n, false);
+    placed.memberHighlighted = groupHighlighted(n, true);
+    placed.associated = n.associated();
+    placed.adHoc = n.isAdHoc();
+    placed.noSignal = n.rssi() == SVNetwork::NoSignal;
+    placed.color = n.color();
+    if (m_showNetworkLabel) {
+        placed.name = n.isHidden() ? n.bssid() : n.ssid();
+        if (m_displayDeviceName && n.hasDeviceName())
+            placed.device = n.deviceName();
+        if (m_displayAnnotations && n.hasAnnotations())
+            placed.note = n.annotations();
+    }
     return placed;
 }
 
@@ -241,10 +255,11 @@ void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& 
     const double lv = placed.level;
     const double yTop = P.y() + lv;
     const bool emphasis = m_itemHighlightEnabled;
-    double a = !emphasis ? 0.8 : (n.userHighlighted() || groupHighlighted(n, true)) ? 1.0 : 0.4;
-    QColor K = n.color();
+    const bool highlighted = placed.userHighlighted;
+    double a = !emphasis ? 0.8 : (highlighted || placed.memberHighlighted) ? 1.0 : 0.4;
+    QColor K = placed.color;
     double fillFactor = 0.7;
-    if (lastSeenOnly && n.rssi() == SVNetwork::NoSignal) {
+    if (lastSeenOnly && placed.noSignal) {
         K = Qt::white;
         a *= 0.4;
         fillFactor = 0.3;
@@ -252,14 +267,14 @@ void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& 
     const double scl = fonts.scale;
     const Shape& shape = placed.shape;
 
-    const double lineWidth = n.associated() ? 4.0 : groupHighlighted(n, false) ? 2.5 : 1.5;
-    const QColor fill = n.userHighlighted() ? withAlpha(K, fillFactor) : QColor::fromRgbF(1, 1, 1, 0.025f);
+    const double lineWidth = placed.associated ? 4.0 : placed.groupHighlighted ? 2.5 : 1.5;
+    const QColor fill = highlighted ? withAlpha(K, fillFactor) : QColor::fromRgbF(1, 1, 1, 0.025f);
     const QColor stroke = withAlpha(K, a);
     // The faint fill of the crowd and its outline cost the raster engine
     // dearly over overlapping shapes (a large translucent fill wakes its
     // threads): both go straight into the image, each fill up to its
     // outline, which is stroked over it.
-    if (shapes.isValid() && !n.userHighlighted() && lineWidth == 1.5 && !n.isAdHoc()) {
+    if (shapes.isValid() && !highlighted && lineWidth == 1.5 && !placed.adHoc) {
         for (const QPolygonF& part : placed.outline)
             shapes.addArea(part, fill, P.y(), true);
         for (const QPolygonF& part : placed.outline)
@@ -275,7 +290,7 @@ void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& 
         QPen pen(stroke, lineWidth);
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
-        if (n.isAdHoc())
+        if (placed.adHoc)
             pen.setDashPattern({5.0 / lineWidth, 3.0 / lineWidth});
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
@@ -284,7 +299,7 @@ void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& 
     }
 
     const double xC = placed.extent.xC;
-    if (n.userHighlighted())
+    if (highlighted)
         shapes.flush();
     // A label stands over its shape, but never past the view's edges.
     auto inView = [&](double centre, double w) { return std::max(w / 2 + 2, std::min(centre, width() - w / 2 - 2)); };
@@ -292,22 +307,22 @@ void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& 
     // so a label lies under the shapes of the records after it, as drawn.
     auto label = [&](QPointF at, const QString& text, const QFont& font, const QColor& color) {
         at.setX(inView(at.x(), sizeOfText(text, font).width()));
-        if (n.userHighlighted() || !centerTextInto(shapes, p, at, text, font, color)) {
+        if (highlighted || !centerTextInto(shapes, p, at, text, font, color)) {
             shapes.flush();
             centerText(p, at, text, font, color);
         }
     };
     if (m_showNetworkLabel) {
-        const int bold = n.associated() ? 1 : 0;
-        const QString name = n.isHidden() ? n.bssid() : n.ssid();
-        const QString device = m_displayDeviceName && n.hasDeviceName() ? n.deviceName() : QString();
-        const QString note = m_displayAnnotations && n.hasAnnotations() ? n.annotations() : QString();
+        const int bold = placed.associated ? 1 : 0;
+        const QString& name = placed.name;
+        const QString& device = placed.device;
+        const QString& note = placed.note;
         const QFont& nameFont = fonts.name[bold];
         const QFont& deviceFont = fonts.device[bold];
         const QFont& noteFont = fonts.note;
         const double yb = yTop + 13 * scl;
         const double t = note.isEmpty() ? 0 : 14;
-        if (n.userHighlighted() && emphasis) {
+        if (highlighted && emphasis) {
             double widest = sizeOfText(name, nameFont).width();
             double tall = sizeOfText(name, nameFont).height();
             if (!device.isEmpty()) {
@@ -336,7 +351,7 @@ void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& 
         if (!note.isEmpty())
             label(QPointF(xC, yb), note, noteFont, QColor::fromRgbF(1, 1, 1, float(0.5 * a)));
     }
-    if (n.userHighlighted()) {
+    if (highlighted) {
         const QString widthText = n.humanReadableChannelWidth();
         const QString caption = QStringLiteral("%1, %2%3")
                                     .arg(n.deviceid())

@@ -35,6 +35,14 @@ private:
         double level = 0;
         sv::graph::Shape shape;
         QList<QPolygonF> outline; // the outline's parts as polygons
+        // What drawing the record reads of it, read here on the free
+        // threads: the drawing itself goes in order on one.
+        bool userHighlighted = false;
+        bool groupHighlighted = false;  // its group is
+        bool memberHighlighted = false; // its group or a record of it is
+        bool associated = false, adHoc = false, noSignal = false;
+        QColor color;
+        QString name, device, note; // the label's lines, empty when not shown
     };
     std::optional<PlacedShape> placeShape(const QRectF& P, const SVNetwork& n, const std::vector<int>& table,
                                           const sv::graph::Scale& sc) const;

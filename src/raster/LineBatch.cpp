@@ -148,6 +148,15 @@ struct CoverMask {
     }
 };
 
+// One column of a wide pen as its four samples' slices, each [lo, hi]
+// relative to the column's first row (a sample that misses it empty), and
+// the rows [first, last] they reach.
+struct ColumnSlices {
+    alignas(16) float lo[4];
+    alignas(16) float hi[4];
+    int column, first, last;
+};
+
 #ifdef __SSE2__
 constexpr bool kRowBlend = true;
 
@@ -265,29 +274,36 @@ __attribute__((target("avx2"))) void blendCoversWide(uchar* tile, qsizetype stri
     mask.last = -1;
 }
 
-// columnCovers eight rows at a time: each sample's ink for eight rows in a
-// register of its own, so no lanes to turn; summed in the same order.
+// Eight rows' covers of a column, from row y's on: each sample's ink for
+// the eight rows in a register of its own, so no lanes to turn; summed in
+// the order columnCovers sums them.
+__attribute__((target("avx2"))) inline __m128i eightCovers(const __m256* los, const __m256* his, __m256 y)
+{
+    const __m256 none = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 scale = _mm256_set1_ps(255.0f / 4), half = _mm256_set1_ps(0.5f), full = _mm256_set1_ps(255.0f);
+    __m256 ink[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(los[k], y), none), one);
+        const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(his[k], y), none), one);
+        ink[k] = _mm256_sub_ps(b, a);
+    }
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(ink[0], ink[1]), _mm256_add_ps(ink[2], ink[3]));
+    const __m256i c = _mm256_cvttps_epi32(_mm256_min_ps(full, _mm256_add_ps(_mm256_mul_ps(sum, scale), half)));
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+    return _mm_packus_epi16(words, words);
+}
+
 __attribute__((target("avx2"))) void columnCoversWide(const float* lo, const float* hi, int rows, quint8* covers)
 {
-    const __m256 none = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), eight = _mm256_set1_ps(8.0f);
-    const __m256 scale = _mm256_set1_ps(255.0f / 4), half = _mm256_set1_ps(0.5f), full = _mm256_set1_ps(255.0f);
     __m256 los[4], his[4];
     for (int k = 0; k < 4; ++k) {
         los[k] = _mm256_set1_ps(lo[k]);
         his[k] = _mm256_set1_ps(hi[k]);
     }
+    const __m256 eight = _mm256_set1_ps(8.0f);
     __m256 y = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     for (int row = 0; row < rows; row += 8, y = _mm256_add_ps(y, eight)) {
-        __m256 ink[4];
-        for (int k = 0; k < 4; ++k) {
-            const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(los[k], y), none), one);
-            const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(his[k], y), none), one);
-            ink[k] = _mm256_sub_ps(b, a);
-        }
-        const __m256 sum = _mm256_add_ps(_mm256_add_ps(ink[0], ink[1]), _mm256_add_ps(ink[2], ink[3]));
-        const __m256i c = _mm256_cvttps_epi32(_mm256_min_ps(full, _mm256_add_ps(_mm256_mul_ps(sum, scale), half)));
-        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
-        const __m128i bytes = _mm_packus_epi16(words, words);
+        const __m128i bytes = eightCovers(los, his, y);
         if (rows - row >= 8) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(covers + row), bytes);
         } else {
@@ -295,6 +311,32 @@ __attribute__((target("avx2"))) void columnCoversWide(const float* lo, const flo
             _mm_storel_epi64(reinterpret_cast<__m128i*>(last), bytes);
             std::memcpy(covers + row, last, std::size_t(rows - row));
         }
+    }
+}
+
+// coversIntoMask with the wider registers: the columns of a line one after
+// another in one loop, so the sums of one overlap the next's.
+__attribute__((target("avx2"))) void coversIntoMaskWide(const ColumnSlices* columns, int count, CoverMask& mask,
+                                                        int bandTop, int from)
+{
+    const __m256 eight = _mm256_set1_ps(8.0f), rows0 = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < count; ++i) {
+        const ColumnSlices& s = columns[i];
+        __m256 los[4], his[4];
+        for (int k = 0; k < 4; ++k) {
+            los[k] = _mm256_set1_ps(s.lo[k]);
+            his[k] = _mm256_set1_ps(s.hi[k]);
+        }
+        const int rows = s.last - s.first + 1;
+        quint8* at = &mask.rows[s.first - bandTop][s.column - from];
+        __m256 y = rows0;
+        for (int row = 0; row < rows; row += 8, y = _mm256_add_ps(y, eight)) {
+            alignas(8) quint8 covers[8];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(covers), eightCovers(los, his, y));
+            for (int k = 0; k < std::min(8, rows - row); ++k, at += kStrip)
+                *at = covers[k];
+        }
+        mask.reach(s.first - bandTop, s.last - bandTop);
     }
 }
 #endif
@@ -334,6 +376,25 @@ void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
         v = _mm_add_ss(v, _mm_shuffle_ps(v, v, 1));
         const float ink = _mm_cvtss_f32(v);
         covers[row] = quint8(std::min(255.0f, ink * (255.0f / 4) + 0.5f));
+    }
+}
+
+// Writes each column's covers into the mask of the tile whose top row is
+// bandTop and first column from.
+void coversIntoMask(const ColumnSlices* columns, int count, CoverMask& mask, int bandTop, int from)
+{
+#ifdef SV_RASTER_AVX2
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        return coversIntoMaskWide(columns, count, mask, bandTop, from);
+#endif
+    for (int i = 0; i < count; ++i) {
+        const ColumnSlices& s = columns[i];
+        quint8 covers[kBand];
+        columnCovers(s.lo, s.hi, s.last - s.first + 1, covers);
+        for (int row = s.first; row <= s.last; ++row)
+            mask.rows[row - bandTop][s.column - from] = covers[row - s.first];
+        mask.reach(s.first - bandTop, s.last - bandTop);
     }
 }
 
@@ -404,6 +465,7 @@ void blendCovers(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
 constexpr bool kRowBlend = false;
 void blendRows(uchar*, qsizetype, const RowRange&, quint32, quint32) {}
 void blendCovers(uchar*, qsizetype, CoverMask&, quint32) {}
+void coversIntoMask(const ColumnSlices*, int, CoverMask&, int, int) {}
 #endif
 
 bool byColumn(const ColumnSpan& a, const ColumnSpan& b)
@@ -503,13 +565,13 @@ struct Lanes {
 
 // What a pen width pixels wide (round ends and joins) draws along a
 // polyline whose x runs one way, within [firstColumn, lastColumn], column
-// by column, left to right: out(column, first row, last row, covers), one
-// cover (0 to 255) for each row, rows cut to [firstRow, lastRow]. Each
-// column is sampled along kSamples vertical lines, each slice exact, so the
-// ink of a row is what the pen covers of it, up to the sampling across.
+// by column, left to right: out(slices) for each column it reaches, rows
+// cut to [firstRow, lastRow]. Each column is sampled along kSamples
+// vertical lines, each slice exact, so the ink of a row is what the pen
+// covers of it, up to the sampling across.
 template <typename Emit>
-void walkPenColumns(std::span<const QPointF> points, double width, int firstColumn, int lastColumn, int firstRow,
-                    int lastRow, Emit&& out)
+void walkPenSlices(std::span<const QPointF> points, double width, int firstColumn, int lastColumn, int firstRow,
+                   int lastRow, Emit&& out)
 {
     constexpr int kSamples = 4;
     const double r = width / 2;
@@ -614,14 +676,14 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
         if (j > 0 && walkablePoint(points[j - 1]))
             band(points[j - 1], points[j]);
     }
-    // A row's ink is what each sample's slice covers of it, summed; the
-    // four samples side by side, a few instructions a row.
     for (int c = c0; c <= c1; ++c) {
         const Slices& s = columns[std::size_t(c - c0)];
         const Lanes in = s.lo < s.hi;
-        alignas(16) float lo[kSamples], hi[kSamples];
-        select(in, s.lo, inf).store(lo);
-        select(in, s.hi, negInf).store(hi);
+        ColumnSlices slices;
+        select(in, s.lo, inf).store(slices.lo);
+        select(in, s.hi, negInf).store(slices.hi);
+        const float* lo = slices.lo;
+        const float* hi = slices.hi;
         const float top = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
         const float bottom = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
         if (!(top < bottom))
@@ -632,9 +694,24 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
             continue;
         // Relative to the first row, a sample that misses the column empty.
         const Lanes row0 = Lanes::all(float(first));
-        select(in, s.lo - row0, zero).store(lo);
-        select(in, s.hi - row0, zero).store(hi);
-        const int rows = last - first + 1;
+        select(in, s.lo - row0, zero).store(slices.lo);
+        select(in, s.hi - row0, zero).store(slices.hi);
+        slices.column = c;
+        slices.first = first;
+        slices.last = last;
+        out(std::as_const(slices));
+    }
+}
+
+// walkPenSlices with each column's covers: out(column, first row, last
+// row, covers), one cover (0 to 255) for each row. A row's ink is what each
+// sample's slice covers of it, summed.
+template <typename Emit>
+void walkPenColumns(std::span<const QPointF> points, double width, int firstColumn, int lastColumn, int firstRow,
+                    int lastRow, Emit&& out)
+{
+    walkPenSlices(points, width, firstColumn, lastColumn, firstRow, lastRow, [&](const ColumnSlices& s) {
+        const int rows = s.last - s.first + 1;
         constexpr int kStackRows = 256;
         quint8 stackCovers[kStackRows];
         thread_local std::vector<quint8> tallCovers;
@@ -644,17 +721,17 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
             covers = tallCovers.data();
         }
 #ifdef __SSE2__
-        columnCovers(lo, hi, rows, covers);
+        columnCovers(s.lo, s.hi, rows, covers);
 #else
         for (int row = 0; row < rows; ++row) {
             float ink = 0;
-            for (int k = 0; k < kSamples; ++k)
-                ink += std::clamp(hi[k] - float(row), 0.0f, 1.0f) - std::clamp(lo[k] - float(row), 0.0f, 1.0f);
-            covers[row] = quint8(std::min(255.0f, ink * (255.0f / kSamples) + 0.5f));
+            for (int k = 0; k < 4; ++k)
+                ink += std::clamp(s.hi[k] - float(row), 0.0f, 1.0f) - std::clamp(s.lo[k] - float(row), 0.0f, 1.0f);
+            covers[row] = quint8(std::min(255.0f, ink * (255.0f / 4) + 0.5f));
         }
 #endif
-        out(c, first, last, const_cast<const quint8*>(covers));
-    }
+        out(s.column, s.first, s.last, const_cast<const quint8*>(covers));
+    });
 }
 
 // Which way x runs: +1 left to right, -1 right to left (0 when both, a
@@ -1197,21 +1274,22 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
                 if (c0 > c1)
                     continue;
                 // Each column once, so each pixel takes one cover.
-                walkPenColumns(std::span(points).subspan(begin, end - begin), width, c0, c1, r0, r1,
-                               [&](int c, int first, int last, const quint8* cover) {
-                                   if (byMask) {
-                                       for (int row = first; row <= last; ++row, ++cover)
-                                           mask.rows[row - bandTop][c - from] = *cover;
-                                       mask.reach(first - bandTop, last - bandTop);
-                                       return;
-                                   }
-                                   uchar* at = bits + qsizetype(c) * 4 + qsizetype(first) * stride;
-                                   for (int row = first; row <= last; ++row, at += stride, ++cover)
-                                       if (*cover != 0)
-                                           blendOver(*reinterpret_cast<quint32*>(at), src, *cover);
-                               });
-                if (byMask)
+                const auto reaching = std::span(points).subspan(begin, end - begin);
+                if (byMask) {
+                    // The tile's columns gathered, their covers worked out together.
+                    ColumnSlices columns[kStrip];
+                    int count = 0;
+                    walkPenSlices(reaching, width, c0, c1, r0, r1, [&](const ColumnSlices& s) { columns[count++] = s; });
+                    coversIntoMask(columns, count, mask, bandTop, from);
                     blendCovers(tileBits, stride, mask, src);
+                    continue;
+                }
+                walkPenColumns(reaching, width, c0, c1, r0, r1, [&](int c, int first, int last, const quint8* cover) {
+                    uchar* at = bits + qsizetype(c) * 4 + qsizetype(first) * stride;
+                    for (int row = first; row <= last; ++row, at += stride, ++cover)
+                        if (*cover != 0)
+                            blendOver(*reinterpret_cast<quint32*>(at), src, *cover);
+                });
                 continue;
             }
             // A line that turns back may blend a pixel twice: that one

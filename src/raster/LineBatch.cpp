@@ -575,16 +575,8 @@ void walkPenSlices(std::span<const QPointF> points, double width, int firstColum
 {
     constexpr int kSamples = 4;
     const double r = width / 2;
-    double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
-    for (const QPointF& q : points) {
-        if (!walkablePoint(q))
-            continue;
-        xMin = std::min(xMin, q.x());
-        xMax = std::max(xMax, q.x());
-    }
-    if (xMin > xMax)
-        return;
-    const int c0 = std::max(firstColumn, floorToInt(xMin - r)), c1 = std::min(lastColumn, floorToInt(xMax + r));
+    // Columns nothing reaches stay empty.
+    const int c0 = firstColumn, c1 = lastColumn;
     if (c0 > c1)
         return;
     // Each sample's slice, the four samples of a column side by side.
@@ -689,7 +681,7 @@ void walkPenSlices(std::span<const QPointF> points, double width, int firstColum
         if (!(top < bottom))
             continue;
         const int first = std::max(firstRow, floorToInt(top));
-        const int last = std::min(lastRow, std::max(floorToInt(top), int(std::ceil(bottom)) - 1));
+        const int last = std::min(lastRow, std::max(floorToInt(top), -floorToInt(-bottom) - 1)); // ceil(bottom) - 1
         if (first > last)
             continue;
         // Relative to the first row, a sample that misses the column empty.
@@ -1221,25 +1213,9 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     uchar* tileBits = bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride;
     CoverMask mask;
     RowRange wholeRows;
-    // A wide line's points lie apart from every other line's: fetched a few lines ahead.
-    constexpr std::size_t kAhead = 4;
-    auto fetchPoints = [&](std::size_t i) {
-        if (st.kinds[i] != Kind::Line || !st.byCovers[i])
-            return;
-        const StripReach& reach = reaches[std::size_t(st.ordinals[i])];
-        const std::vector<QPointF>& points = st.points[i];
-        if (reach.begin < reach.end && reach.end <= points.size()) {
-            __builtin_prefetch(points.data() + reach.begin);
-            __builtin_prefetch(points.data() + reach.end - 1);
-        }
-    };
     const quint32* listed = st.bandItems.data() + st.bandStarts[band];
     const std::size_t count = st.bandStarts[band + 1] - st.bandStarts[band];
-    for (std::size_t n = 0; n < std::min(kAhead, count); ++n)
-        fetchPoints(listed[n]);
     for (std::size_t n = 0; n < count; ++n) {
-        if (n + kAhead < count)
-            fetchPoints(listed[n + kAhead]);
         const std::size_t i = listed[n];
         if (st.lastColumns[i] < from || st.firstColumns[i] >= to)
             continue;

@@ -596,12 +596,42 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
     const bool chart = G.width() > 0 && G.height() > 0;
     // Walking the samples is the larger part of a line's cost off the
     // pixels, and each record's walk stands alone: done on the free threads
-    // while this one draws the rest.
+    // while this one draws the rest. What the drawing reads of each record
+    // is read there too, once: every read takes the record's lock.
+    struct Look {
+        bool hidden = true;
+        bool highlighted = false; // by the user
+        bool emphasized = false;  // highlighted, or its group is
+        bool associated = false, adHoc = false;
+        QColor color;
+        std::optional<double> lastY; // its newest sample's height
+        QString name, deviceName; // the legend's lines (the device's when shown)
+    };
     const LineInput in = lineInput(G, Value::Signal);
-    std::vector<std::vector<LineSegment>> lines(std::size_t(m_networks.size()));
-    sv::ParallelFor walks(chart && m_referenceTime.isValid() ? lines.size() : 0, [&](std::size_t i) {
-        if (!m_networks[qsizetype(i)]->userHidden())
-            lines[i] = segmentsFor(*m_networks[qsizetype(i)], in);
+    const std::size_t count = std::size_t(m_networks.size());
+    std::vector<std::vector<LineSegment>> lines(count);
+    std::vector<Look> looks(count);
+    const bool walkLines = m_referenceTime.isValid();
+    const bool deviceNames = m_displayDeviceName;
+    sv::ParallelFor walks(chart ? count : 0, [&](std::size_t i) {
+        const SVNetwork& n = *m_networks[qsizetype(i)];
+        Look& look = looks[i];
+        look.hidden = n.userHidden();
+        if (look.hidden)
+            return;
+        look.highlighted = n.userHighlighted();
+        look.emphasized = highlightedOrGroup(n);
+        look.associated = n.associated();
+        look.adHoc = n.isAdHoc();
+        look.color = n.color();
+        if (const auto last = n.lastDataPoint()) {
+            look.lastY = makePoint(G, *last, Value::Signal).y();
+            look.name = n.isHidden() ? n.deviceid() : n.ssid();
+            if (deviceNames && look.highlighted && n.hasDeviceName())
+                look.deviceName = n.deviceName();
+        }
+        if (walkLines)
+            lines[i] = segmentsFor(n, in);
     });
     // Background, grid and level marks change only with the size and the
     // settings: drawn once, then copied in on every data tick.
@@ -629,23 +659,20 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
     // A highlighted record's device name, when shown, is a line of its own
     // below its name.
     struct Named {
-        const SVNetwork* n;
+        const Look* look;
         bool device;
     };
     std::vector<Named> named;
     std::vector<LegendEntry> wanted;
-    const bool deviceNames = m_displayDeviceName;
-    for (const auto& n : m_networks) {
-        if (n->userHidden())
+    walks.wait();
+    for (const Look& look : looks) {
+        if (look.hidden || !look.lastY)
             continue;
-        if (const auto last = n->lastDataPoint()) {
-            const double y = makePoint(G, *last, Value::Signal).y();
-            named.push_back({n.get(), false});
-            wanted.push_back({y, highlightedOrGroup(*n)});
-            if (deviceNames && n->userHighlighted() && n->hasDeviceName()) {
-                named.push_back({n.get(), true});
-                wanted.push_back({y - (f + 3.0), true});
-            }
+        named.push_back({&look, false});
+        wanted.push_back({*look.lastY, look.emphasized});
+        if (!look.deviceName.isEmpty()) {
+            named.push_back({&look, true});
+            wanted.push_back({*look.lastY - (f + 3.0), true});
         }
     }
     const double lineHeight = QFontMetricsF(nameFonts[1]).height();
@@ -654,17 +681,17 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
     for (std::size_t i = 0; i < named.size(); ++i) {
         if (!places[i])
             continue;
-        const SVNetwork& n = *named[i].n;
-        double alpha = highlightedOrGroup(n) ? 1.0 : emphasis ? 0.2 : 0.8;
-        QFont font = nameFonts[n.associated() ? 1 : 0];
-        QString text = n.isHidden() ? n.deviceid() : n.ssid();
+        const Look& look = *named[i].look;
+        double alpha = look.emphasized ? 1.0 : emphasis ? 0.2 : 0.8;
+        QFont font = nameFonts[look.associated ? 1 : 0];
+        QString text = look.name;
         if (named[i].device) {
-            font = graphFont(n.associated() ? Face::Bold : Face::Plain, std::min(1.1, s.sy) * f);
-            text = n.deviceName();
+            font = graphFont(look.associated ? Face::Bold : Face::Plain, std::min(1.1, s.sy) * f);
+            text = look.deviceName;
             alpha *= 0.8;
         }
         text = elided(text, font, width() - nameLeft - 2.0);
-        const QColor color = withAlpha(n.color(), alpha);
+        const QColor color = withAlpha(look.color, alpha);
         const QPointF at(G.x() + G.width() + e, *places[i] - e);
         if (!textAtInto(hairlines, p, at, text, font, color)) {
             hairlines.flush();
@@ -678,26 +705,25 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
         return;
     }
     p.setClipRect(lineClip);
-    walks.wait();
-    for (qsizetype i = 0; i < m_networks.size(); ++i) {
-        const auto& n = m_networks[i];
-        if (n->userHidden())
+    for (std::size_t i = 0; i < count; ++i) {
+        const Look& look = looks[i];
+        if (look.hidden)
             continue;
-        const double lineWidth = n->associated() ? std::min(3.0, 4 * s.sx) : 2.0;
-        QPen pen(n->color(), lineWidth);
+        const double lineWidth = look.associated ? std::min(3.0, 4 * s.sx) : 2.0;
+        QPen pen(look.color, lineWidth);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::BevelJoin);
-        if (n->isAdHoc())
+        if (look.adHoc)
             pen.setDashPattern({5.0 / pen.widthF(), 3.0 / pen.widthF()});
         QColor fill;
         if (!emphasis) {
-            pen.setColor(withAlpha(n->color(), 0.8));
+            pen.setColor(withAlpha(look.color, 0.8));
         } else {
-            pen.setColor(withAlpha(n->color(), highlightedOrGroup(*n) ? 1.0 : 0.15));
-            if (n->userHighlighted())
-                fill = withAlpha(n->color(), 0.6);
+            pen.setColor(withAlpha(look.color, look.emphasized ? 1.0 : 0.15));
+            if (look.highlighted)
+                fill = withAlpha(look.color, 0.6);
         }
-        drawSegments(p, G, lines[std::size_t(i)], pen, fill, &hairlines);
+        drawSegments(p, G, lines[i], pen, fill, &hairlines);
     }
     hairlines.flush();
     p.restore();

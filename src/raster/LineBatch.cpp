@@ -766,7 +766,7 @@ LineBatch::LineBatch(QPainter& p, const QRectF& clip, Storage& storage) : m_stor
     m_image = image;
 }
 
-std::size_t LineBatch::append(std::span<const QPointF> points, const QColor& color)
+std::size_t LineBatch::append(const QColor& color)
 {
     if (m_storage.points.size() <= m_count) {
         m_storage.points.resize(m_count + 1);
@@ -781,8 +781,7 @@ std::size_t LineBatch::append(std::span<const QPointF> points, const QColor& col
         m_storage.firstRows.resize(m_count + 1);
         m_storage.lastRows.resize(m_count + 1);
     }
-    // Mapped to device pixels in flush(), on the free threads.
-    m_storage.points[m_count].assign(points.begin(), points.end());
+    m_storage.points[m_count].clear();
     m_storage.colors[m_count] = qPremultiply(color.rgba());
     m_storage.widths[m_count] = 1.0;
     m_storage.floors[m_count] = std::numeric_limits<double>::quiet_NaN();
@@ -795,7 +794,18 @@ void LineBatch::add(std::span<const QPointF> points, const QColor& color, double
 {
     if (!m_image || m_box.isEmpty() || points.empty())
         return;
-    const std::size_t i = append(points, color);
+    const std::size_t i = append(color);
+    // Mapped to device pixels in flush(), on the free threads.
+    m_storage.points[i].assign(points.begin(), points.end());
+    m_storage.widths[i] = std::max(1.0, width * std::abs(m_toDevice.m22()));
+}
+
+void LineBatch::add(std::vector<QPointF>&& points, const QColor& color, double width)
+{
+    if (!m_image || m_box.isEmpty() || points.empty())
+        return;
+    const std::size_t i = append(color);
+    m_storage.points[i].swap(points);
     m_storage.widths[i] = std::max(1.0, width * std::abs(m_toDevice.m22()));
 }
 
@@ -803,7 +813,8 @@ void LineBatch::addArea(std::span<const QPointF> points, const QColor& color, do
 {
     if (!m_image || m_box.isEmpty() || points.empty())
         return;
-    const std::size_t i = append(points, color);
+    const std::size_t i = append(color);
+    m_storage.points[i].assign(points.begin(), points.end());
     m_storage.floors[i] = m_toDevice.map(QPointF(0, floorY)).y();
     m_storage.toTop[i] = toTop;
 }
@@ -812,7 +823,7 @@ void LineBatch::addImage(const QImage& image, QPoint at)
 {
     if (!m_image || image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
-    const std::size_t i = append({}, Qt::transparent);
+    const std::size_t i = append(Qt::transparent);
     m_storage.images[i] = image;
     m_storage.origins[i] = at;
 }
@@ -851,7 +862,7 @@ void LineBatch::addStroke(std::span<const QPointF> points, const QPen& pen)
     // shared, and the painter would otherwise detach from it.
     uchar* bits = layer.bits();
     const qsizetype bpl = layer.bytesPerLine();
-    const std::size_t i = append({}, Qt::transparent);
+    const std::size_t i = append(Qt::transparent);
     m_storage.images[i] = layer;
     m_storage.origins[i] = box.topLeft();
     const QTransform toLayer = m_toDevice * QTransform::fromTranslate(-box.left(), -box.top());

@@ -54,6 +54,8 @@ public:
     // pixel column a wide line is the band of its points' spread widened,
     // which is all a wide pen then shows.
     void add(std::span<const QPointF> points, const QColor& color, double width = 1.0);
+    // The same, taking over the points' storage rather than copying it.
+    void add(std::vector<QPointF>&& points, const QColor& color, double width = 1.0);
     // The area under such a polyline down to floorY (p's coordinates),
     // filled column by column. Up to the middle of what the line covers in
     // each column, unsmoothed, for an opaque line drawn over it afterwards;
@@ -88,7 +90,8 @@ private:
     void sortIntoBands(const Layout& layout);
     void blendTile(const Layout& layout, std::size_t tile);
 
-    std::size_t append(std::span<const QPointF> points, const QColor& color);
+    // A new item of the given colour, its points empty.
+    std::size_t append(const QColor& color);
 };
 
 } // namespace sv::raster

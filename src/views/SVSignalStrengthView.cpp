@@ -479,7 +479,7 @@ void SVSignalStrengthView::drawLine(QPainter& p, const QRectF& G, const SVNetwor
     drawSegments(p, G, segmentsFor(n, lineInput(G, value)), pen, fill, hairlines);
 }
 
-void SVSignalStrengthView::drawSegments(QPainter& p, const QRectF& G, const std::vector<LineSegment>& segments,
+void SVSignalStrengthView::drawSegments(QPainter& p, const QRectF& G, std::vector<LineSegment> segments,
                                         const QPen& pen, const QColor& fill, sv::raster::LineBatch* hairlines)
 {
     const bool filled = fill.isValid() && fill.alpha() > 0;
@@ -488,7 +488,7 @@ void SVSignalStrengthView::drawSegments(QPainter& p, const QRectF& G, const std:
         if (hairlines)
             hairlines->flush(); // what the painter draws goes over the lines before it
     };
-    for (const LineSegment& s : segments) {
+    for (LineSegment& s : segments) {
         if (filled) {
             // An opaque line over the area hides its jagged top: columns do.
             if (batched && pen.style() != Qt::NoPen && pen.color().alpha() == 255 && !s.stub) {
@@ -505,7 +505,7 @@ void SVSignalStrengthView::drawSegments(QPainter& p, const QRectF& G, const std:
         // Solid lines of any width cost the raster engine's stroker dearly,
         // a wide one most: the batch draws them.
         if (batched && isSolid(pen)) {
-            hairlines->add(s.points, pen.color(), pen.widthF());
+            hairlines->add(std::move(s.points), pen.color(), pen.widthF());
             continue;
         }
         // A dashed line: the painter's own stroke, on a free thread while the batch goes on.
@@ -723,7 +723,7 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
             if (look.highlighted)
                 fill = withAlpha(look.color, 0.6);
         }
-        drawSegments(p, G, lines[i], pen, fill, &hairlines);
+        drawSegments(p, G, std::move(lines[i]), pen, fill, &hairlines);
     }
     hairlines.flush();
     p.restore();

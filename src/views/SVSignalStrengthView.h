@@ -159,7 +159,8 @@ protected:
     // there, blended later.
     void drawLine(QPainter& p, const QRectF& G, const SVNetwork& n, sv::graph::Value value, const QPen& pen,
                   const QColor& fill, sv::raster::LineBatch* hairlines = nullptr);
-    void drawSegments(QPainter& p, const QRectF& G, const std::vector<sv::graph::LineSegment>& segments,
+    // Takes the segments: their points go into hairlines as they are.
+    void drawSegments(QPainter& p, const QRectF& G, std::vector<sv::graph::LineSegment> segments,
                       const QPen& pen, const QColor& fill, sv::raster::LineBatch* hairlines);
     // What a line over chart G needs to know of the view, and a record's
     // line from it (safe on any thread).

@@ -71,7 +71,9 @@ void appendWideColumnSpans(std::span<const QPointF> points, double width, int fi
         if (allWalkable || (walkablePoint(points[i - 1]) && walkablePoint(points[i])))
             segmentColumns(doubled(points[i - 1]), doubled(points[i]), firstHalf, lastHalf, false, add);
     // Columns the line skips take no span.
-    out.reserve(out.size() + std::size_t(highest - lowest + 1));
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(highest - lowest + 1));
+    ColumnSpan* kept = out.data() + start;
     for (int c = lowest; c <= highest; ++c) {
         double lo = kInf, hi = -kInf;
         for (int h = 2 * c + 1 - w; h <= 2 * c + w; ++h) {
@@ -80,8 +82,9 @@ void appendWideColumnSpans(std::span<const QPointF> points, double width, int fi
             hi = std::max(hi, half.hi);
         }
         if (lo <= hi)
-            out.push_back({c, lo, hi});
+            *kept++ = {c, lo, hi};
     }
+    out.resize(std::size_t(kept - out.data()));
 }
 
 } // namespace sv::raster

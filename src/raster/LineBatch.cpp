@@ -76,9 +76,6 @@ struct LineBatch::Storage::Data {
     // one span per column of the strip side by side.
     std::vector<StripReach> reaches;
     std::vector<InkSpan> spanSlots;
-    // Band by band, the items that reach its rows, in their order: item
-    // bandItems[bandStarts[b]] onwards.
-    std::vector<quint32> bandStarts, bandItems;
 };
 
 namespace {
@@ -466,6 +463,16 @@ constexpr bool kRowBlend = false;
 void blendRows(uchar*, qsizetype, const RowRange&, quint32, quint32) {}
 void blendCovers(uchar*, qsizetype, CoverMask&, quint32) {}
 void coversIntoMask(const ColumnSlices*, int, CoverMask&, int, int) {}
+
+void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
+{
+    for (int row = 0; row < rows; ++row) {
+        float ink = 0;
+        for (int k = 0; k < 4; ++k)
+            ink += std::clamp(hi[k] - float(row), 0.0f, 1.0f) - std::clamp(lo[k] - float(row), 0.0f, 1.0f);
+        covers[row] = quint8(std::min(255.0f, ink * (255.0f / 4) + 0.5f));
+    }
+}
 #endif
 
 bool byColumn(const ColumnSpan& a, const ColumnSpan& b)
@@ -712,16 +719,7 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
             tallCovers.resize(std::size_t(rows));
             covers = tallCovers.data();
         }
-#ifdef __SSE2__
         columnCovers(s.lo, s.hi, rows, covers);
-#else
-        for (int row = 0; row < rows; ++row) {
-            float ink = 0;
-            for (int k = 0; k < 4; ++k)
-                ink += std::clamp(s.hi[k] - float(row), 0.0f, 1.0f) - std::clamp(s.lo[k] - float(row), 0.0f, 1.0f);
-            covers[row] = quint8(std::min(255.0f, ink * (255.0f / 4) + 0.5f));
-        }
-#endif
         out(s.column, s.first, s.last, const_cast<const quint8*>(covers));
     });
 }
@@ -936,7 +934,6 @@ void LineBatch::flush()
     });
     // The layers were drawn while the spans were worked out.
     finishStrokes();
-    sortIntoBands(layout);
     forEach(layout.strips * layout.bands, [&](std::size_t tile) { blendTile(layout, tile); });
 }
 
@@ -1161,41 +1158,11 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
         shared[strip * lines] = reaches[strip];
 }
 
-// Each tile looks only at the items that reach its band: a line crosses one
-// or two of them.
-void LineBatch::sortIntoBands(const Layout& layout)
-{
-    Storage::Data& st = m_storage;
-    const int bands = int(layout.bands), height = m_image->height();
-    auto bandsOf = [&](std::size_t i) {
-        const int first = st.firstRows[i], last = st.lastRows[i];
-        if (first > last || last < 0 || first >= height)
-            return std::pair(1, 0);
-        return std::pair(std::max(first, 0) / kBand, std::min({last, height - 1, bands * kBand - 1}) / kBand);
-    };
-    st.bandStarts.assign(std::size_t(bands) + 1, 0);
-    for (std::size_t i = 0; i < layout.items; ++i) {
-        const auto [b0, b1] = bandsOf(i);
-        for (int b = b0; b <= b1; ++b)
-            ++st.bandStarts[std::size_t(b) + 1];
-    }
-    for (int b = 0; b < bands; ++b)
-        st.bandStarts[std::size_t(b) + 1] += st.bandStarts[std::size_t(b)];
-    st.bandItems.resize(st.bandStarts.back());
-    thread_local std::vector<quint32> next;
-    next.assign(st.bandStarts.begin(), st.bandStarts.end() - 1);
-    for (std::size_t i = 0; i < layout.items; ++i) {
-        const auto [b0, b1] = bandsOf(i);
-        for (int b = b0; b <= b1; ++b)
-            st.bandItems[next[std::size_t(b)]++] = quint32(i);
-    }
-}
-
 // Blends into one tile every item that reaches it, in the order they came.
 void LineBatch::blendTile(const Layout& layout, std::size_t tile)
 {
     const Storage::Data& st = m_storage;
-    const std::size_t strips = layout.strips, lines = layout.lines, bands = layout.bands;
+    const std::size_t items = layout.items, strips = layout.strips, lines = layout.lines, bands = layout.bands;
     const int firstColumn = layout.firstColumn;
     // The painter is active on the image, which it has already detached:
     // bits() must not detach again under it.
@@ -1208,8 +1175,7 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     const std::size_t order = tile / bands, halfway = (strips + 1) / 2;
     const std::size_t strip = order < halfway ? 2 * order : 2 * (order - halfway) + 1;
     const int from = firstColumn + int(strip) * kStrip, to = from + kStrip;
-    const std::size_t band = tile % bands;
-    const int bandTop = int(band) * kBand, bandBottom = bandTop + kBand - 1;
+    const int bandTop = int(tile % bands) * kBand, bandBottom = bandTop + kBand - 1;
     const int r0 = std::max(boxTop, bandTop), r1 = std::min(boxBottom, bandBottom);
     const StripReach* reaches = st.reaches.data() + strip * lines;
     const InkSpan* spanSlots = st.spanSlots.data() + strip * lines * kStrip;
@@ -1224,11 +1190,9 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     uchar* tileBits = bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride;
     CoverMask mask;
     RowRange wholeRows;
-    const quint32* listed = st.bandItems.data() + st.bandStarts[band];
-    const std::size_t count = st.bandStarts[band + 1] - st.bandStarts[band];
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::size_t i = listed[n];
-        if (st.lastColumns[i] < from || st.firstColumns[i] >= to)
+    for (std::size_t i = 0; i < items; ++i) {
+        if (st.lastRows[i] < bandTop || st.firstRows[i] > bandBottom || st.lastColumns[i] < from
+            || st.firstColumns[i] >= to)
             continue;
         const Kind kind = st.kinds[i];
         if (kind == Kind::Image) {

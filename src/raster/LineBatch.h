@@ -82,12 +82,10 @@ private:
     std::vector<std::shared_ptr<Stroke>> m_strokes; // layers still being drawn
 
     void finishStrokes();
-    // The steps of flush(): lay out the strips, prepare each item, list each
-    // band's items, blend tile by tile.
+    // The steps of flush(): lay out the strips, prepare each item, blend tile by tile.
     struct Layout;
     bool lay(Layout& layout);
     void prepare(const Layout& layout, std::size_t i);
-    void sortIntoBands(const Layout& layout);
     void blendTile(const Layout& layout, std::size_t tile);
 
     // A new item of the given colour, its points empty.

@@ -47,44 +47,21 @@ double snrHeight(qint64 snr, double h)
     return double(snr) * h / 90.0;
 }
 
-namespace {
-
-// pointForSample with what all samples share worked out once: a line
-// places thousands of samples.
-class SamplePlacer {
-public:
-    SamplePlacer(const QRectF& G, Value value, int units, double topMargin, double timescale, double referenceTime)
-        : m_top(G.y()), m_right(G.x() + G.width()), m_perSecond(G.width() / timescale), m_height(G.height() - topMargin),
-          m_timescale(timescale), m_referenceTime(referenceTime), m_units(units), m_value(value)
-    {
-    }
-    QPointF operator()(const SVDataPoint& p) const
-    {
-        const double age = m_referenceTime - p.secondsSinceReferenceDate();
-        const double x = m_timescale > 0 ? m_right - m_perSecond * age : m_right;
-        double y = m_top;
-        if (p.hasData()) {
-            switch (m_value) {
-            case Value::Signal: y = m_top + levelHeight(p.rssiValue(), m_units, m_height); break;
-            case Value::Noise: y = m_top + levelHeight(p.noiseValue(), m_units, m_height); break;
-            case Value::SNR: y = m_top + snrHeight(p.snr(), m_height); break;
-            }
-        }
-        return {x, std::max(y, m_top)};
-    }
-
-private:
-    double m_top, m_right, m_perSecond, m_height, m_timescale, m_referenceTime;
-    int m_units;
-    Value m_value;
-};
-
-} // namespace
-
 QPointF pointForSample(const QRectF& G, const SVDataPoint& p, Value value, int units, double topMargin,
                        double timescale, double referenceTime)
 {
-    return SamplePlacer(G, value, units, topMargin, timescale, referenceTime)(p);
+    const double age = referenceTime - p.secondsSinceReferenceDate();
+    const double x = timescale > 0 ? G.x() + G.width() - (G.width() / timescale) * age : G.x() + G.width();
+    const double h = G.height() - topMargin;
+    double y = G.y();
+    if (p.hasData()) {
+        switch (value) {
+        case Value::Signal: y = G.y() + levelHeight(p.rssiValue(), units, h); break;
+        case Value::Noise: y = G.y() + levelHeight(p.noiseValue(), units, h); break;
+        case Value::SNR: y = G.y() + snrHeight(p.snr(), h); break;
+        }
+    }
+    return {x, std::max(y, G.y())};
 }
 
 QColor markColor(MarkColor c)
@@ -405,7 +382,9 @@ std::vector<LineSegment> lineSegments(const SVDataPointBuffer& samples, const Li
     if (n == 0)
         return out;
     const QRectF& G = in.G;
-    const SamplePlacer point(G, in.value, in.units, in.topMargin, in.timescale, in.referenceTime);
+    auto point = [&](const SVDataPoint& p) {
+        return pointForSample(G, p, in.value, in.units, in.topMargin, in.timescale, in.referenceTime);
+    };
     if (n == 1) {
         const QPointF q = point(samples.at(0));
         LineSegment s;

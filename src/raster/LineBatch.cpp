@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <future>
 #include <iterator>
 
@@ -41,6 +42,13 @@ struct InkSpan {
     quint8 innerCover;
 };
 
+// An area's rows in one pixel column: the whole rows [top, bottom], and
+// the row its edge cuts (edgeCover 0 where none) with what it covers of it.
+struct AreaColumn {
+    int column, top, bottom, edgeRow;
+    quint32 edgeCover;
+};
+
 // What a line has within one strip of columns: the rows its spans touch
 // and where those spans lie, in its slots or in its own list.
 struct StripReach {
@@ -55,7 +63,7 @@ enum class Kind : quint8 { Line, Area, Image };
 // Buffers kept between batches for their capacity.
 struct LineBatch::Storage::Data {
     std::vector<std::vector<QPointF>> points;
-    std::vector<std::vector<ColumnSpan>> spans; // an area's
+    std::vector<std::vector<AreaColumn>> areaColumns; // an area's
     // A line's spans when it turns back over a column (more than one
     // span there), strip after strip.
     std::vector<std::vector<InkSpan>> inks;
@@ -70,8 +78,15 @@ struct LineBatch::Storage::Data {
     std::vector<QPoint> origins; // device pixel of an image's top left
     std::vector<Kind> kinds;
     std::vector<qint32> ordinals; // a line's place among the lines
-    // The device rows and columns an item may touch.
-    std::vector<int> firstRows, lastRows, firstColumns, lastColumns;
+    // The device rows and columns each item may touch, together: every
+    // tile checks every item's.
+    struct Bounds {
+        int firstRow, lastRow, firstColumn, lastColumn;
+    };
+    std::vector<Bounds> bounds;
+    // Strip by strip, the items that reach its columns, in their order:
+    // strip s's from stripItems[stripStarts[s]] to [stripStarts[s + 1]].
+    std::vector<quint32> stripStarts, stripItems;
     // Strip by strip, each line's reach side by side, and its slots for
     // one span per column of the strip side by side.
     std::vector<StripReach> reaches;
@@ -458,8 +473,37 @@ void blendCovers(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
     mask.first = kBand;
     mask.last = -1;
 }
+// An image's row of premultiplied pixels laid over n pixels: four at a time,
+// the clear ones (most of a text's) skipped.
+void blendImageRow(quint32* px, const quint32* s, int n)
+{
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    int c = 0;
+    for (; c + 4 <= n; c += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(src, zero)) == 0xffff)
+            continue;
+        // 255 less each pixel's alpha, in all four of its lanes.
+        const __m128i sLo = _mm_unpacklo_epi8(src, zero), sHi = _mm_unpackhi_epi8(src, zero);
+        const __m128i keepLo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xff), 0xff));
+        const __m128i keepHi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xff), 0xff));
+        auto* at = reinterpret_cast<__m128i*>(px + c);
+        const __m128i x = _mm_loadu_si128(at);
+        const __m128i lo = mulLanes(_mm_unpacklo_epi8(x, zero), keepLo), hi = mulLanes(_mm_unpackhi_epi8(x, zero), keepHi);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_packus_epi16(lo, hi), src));
+    }
+    for (; c < n; ++c)
+        if (s[c] != 0)
+            blendOver(px[c], s[c]);
+}
 #else
 constexpr bool kRowBlend = false;
+void blendImageRow(quint32* px, const quint32* s, int n)
+{
+    for (int c = 0; c < n; ++c)
+        if (s[c] != 0)
+            blendOver(px[c], s[c]);
+}
 void blendRows(uchar*, qsizetype, const RowRange&, quint32, quint32) {}
 void blendCovers(uchar*, qsizetype, CoverMask&, quint32) {}
 void coversIntoMask(const ColumnSlices*, int, CoverMask&, int, int) {}
@@ -768,7 +812,7 @@ std::size_t LineBatch::append(const QColor& color)
 {
     if (m_storage.points.size() <= m_count) {
         m_storage.points.resize(m_count + 1);
-        m_storage.spans.resize(m_count + 1);
+        m_storage.areaColumns.resize(m_count + 1);
         m_storage.inks.resize(m_count + 1);
         m_storage.colors.resize(m_count + 1);
         m_storage.widths.resize(m_count + 1);
@@ -776,8 +820,7 @@ std::size_t LineBatch::append(const QColor& color)
         m_storage.toTop.resize(m_count + 1);
         m_storage.images.resize(m_count + 1);
         m_storage.origins.resize(m_count + 1);
-        m_storage.firstRows.resize(m_count + 1);
-        m_storage.lastRows.resize(m_count + 1);
+        m_storage.bounds.resize(m_count + 1);
     }
     m_storage.points[m_count].clear();
     m_storage.colors[m_count] = qPremultiply(color.rgba());
@@ -934,6 +977,7 @@ void LineBatch::flush()
     });
     // The layers were drawn while the spans were worked out.
     finishStrokes();
+    listStrips(layout);
     forEach(layout.strips * layout.bands, [&](std::size_t tile) { blendTile(layout, tile); });
 }
 
@@ -951,18 +995,15 @@ bool LineBatch::lay(Layout& layout)
     st.ordinals.resize(items);
     st.ownInks.resize(items);
     st.byCovers.resize(items);
-    st.firstColumns.resize(items);
-    st.lastColumns.resize(items);
     std::size_t lines = 0;
     for (std::size_t i = 0; i < items; ++i) {
         if (const QImage& im = st.images[i]; !im.isNull()) {
             st.kinds[i] = Kind::Image;
-            st.firstColumns[i] = std::max(0, st.origins[i].x());
-            st.lastColumns[i] = std::min(m_image->width(), st.origins[i].x() + im.width()) - 1;
-            st.firstRows[i] = st.origins[i].y();
-            st.lastRows[i] = st.origins[i].y() + im.height() - 1;
-            firstColumn = std::min(firstColumn, st.firstColumns[i]);
-            lastColumn = std::max(lastColumn, st.lastColumns[i]);
+            const QPoint o = st.origins[i];
+            const auto& b = st.bounds[i] = {o.y(), o.y() + im.height() - 1, std::max(0, o.x()),
+                                            std::min(m_image->width(), o.x() + im.width()) - 1};
+            firstColumn = std::min(firstColumn, b.firstColumn);
+            lastColumn = std::max(lastColumn, b.lastColumn);
         } else if (std::isnan(st.floors[i])) {
             st.kinds[i] = Kind::Line;
             st.ordinals[i] = qint32(lines++);
@@ -1002,7 +1043,7 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
     for (QPointF& point : st.points[i])
         point = QPointF(point.x() * sx + dx, point.y() * sy + dy);
     if (st.kinds[i] == Kind::Area) {
-        std::vector<ColumnSpan>& spans = st.spans[i];
+        thread_local std::vector<ColumnSpan> spans;
         spans.clear();
         appendColumnSpans(st.points[i], m_box.left(), m_box.right(), spans);
         if (!spans.empty() && spans.front().column > spans.back().column)
@@ -1010,8 +1051,8 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
         if (!std::is_sorted(spans.begin(), spans.end(), byColumn))
             std::stable_sort(spans.begin(), spans.end(), byColumn);
         if (spans.empty()) {
-            st.firstColumns[i] = st.firstRows[i] = std::numeric_limits<int>::max();
-            st.lastColumns[i] = st.lastRows[i] = std::numeric_limits<int>::min();
+            constexpr int none = std::numeric_limits<int>::max(), never = std::numeric_limits<int>::min();
+            st.bounds[i] = {none, never, none, never};
             return;
         }
         double lo = st.floors[i], hi = lo;
@@ -1019,10 +1060,27 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
             lo = std::min({lo, span.lo, span.hi});
             hi = std::max({hi, span.lo, span.hi});
         }
-        st.firstRows[i] = int(std::floor(lo - st.widths[i])) - 1;
-        st.lastRows[i] = int(std::ceil(hi + st.widths[i])) + 1;
-        st.firstColumns[i] = spans.front().column;
-        st.lastColumns[i] = spans.back().column;
+        st.bounds[i] = {int(std::floor(lo - st.widths[i])) - 1, int(std::ceil(hi + st.widths[i])) + 1,
+                        spans.front().column, spans.back().column};
+        // Each column's rows once here, rather than by every tile it crosses.
+        const double floorY = st.floors[i];
+        const bool toTop = st.toTop[i];
+        std::vector<AreaColumn>& columns = st.areaColumns[i];
+        columns.resize(spans.size());
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const ColumnSpan& span = spans[k];
+            // Rows whose centre lies between the line and the floor.
+            const double line = toTop ? std::min(span.lo, span.hi) : (span.lo + span.hi) / 2;
+            const double upper = std::min(line, floorY), lower = std::max(line, floorY);
+            AreaColumn& c = columns[k];
+            c = {span.column, int(std::lround(upper)), int(std::lround(lower)) - 1, 0, 0};
+            if (toTop && upper >= m_box.top() && upper <= m_box.bottom()) {
+                // The part of the top pixel below the line.
+                c.edgeRow = int(std::floor(upper));
+                c.edgeCover = quint32((std::min(lower, c.edgeRow + 1.0) - upper) * 255.0 + 0.5);
+                c.top = std::max(c.top, c.edgeRow + 1);
+            }
+        }
         return;
     }
 
@@ -1145,24 +1203,54 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
             }
         }
     }
-    st.firstColumns[i] = leftmost;
-    st.lastColumns[i] = rightmost;
-    st.firstRows[i] = std::numeric_limits<int>::max();
-    st.lastRows[i] = std::numeric_limits<int>::min();
+    auto& b = st.bounds[i] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), leftmost, rightmost};
     for (std::size_t strip = 0; leftmost <= rightmost && strip < strips; ++strip) {
-        st.firstRows[i] = std::min<int>(st.firstRows[i], reaches[strip].firstRow);
-        st.lastRows[i] = std::max<int>(st.lastRows[i], reaches[strip].lastRow);
+        b.firstRow = std::min<int>(b.firstRow, reaches[strip].firstRow);
+        b.lastRow = std::max<int>(b.lastRow, reaches[strip].lastRow);
     }
     StripReach* shared = st.reaches.data() + ordinal;
     for (std::size_t strip = 0; strip < strips; ++strip)
         shared[strip * lines] = reaches[strip];
 }
 
+// Lists each strip's items, so that a tile looks only at those that reach
+// its columns: a graph's narrow shapes each reach a few strips of many.
+void LineBatch::listStrips(const Layout& layout)
+{
+    Storage::Data& st = m_storage;
+    const int firstColumn = layout.firstColumn;
+    const int lastStrip = int(layout.strips) - 1;
+    auto stripsOf = [&](const Storage::Data::Bounds& b) {
+        return std::pair(std::clamp((b.firstColumn - firstColumn) / kStrip, 0, lastStrip),
+                         std::clamp((b.lastColumn - firstColumn) / kStrip, 0, lastStrip));
+    };
+    st.stripStarts.assign(layout.strips + 1, 0);
+    for (std::size_t i = 0; i < layout.items; ++i) {
+        const auto& b = st.bounds[i];
+        if (b.firstColumn > b.lastColumn || b.firstRow > b.lastRow)
+            continue;
+        const auto [s0, s1] = stripsOf(b);
+        for (int s = s0; s <= s1; ++s)
+            ++st.stripStarts[std::size_t(s) + 1];
+    }
+    std::partial_sum(st.stripStarts.begin(), st.stripStarts.end(), st.stripStarts.begin());
+    st.stripItems.resize(st.stripStarts.back());
+    std::vector<quint32> next(st.stripStarts.begin(), st.stripStarts.end() - 1);
+    for (std::size_t i = 0; i < layout.items; ++i) {
+        const auto& b = st.bounds[i];
+        if (b.firstColumn > b.lastColumn || b.firstRow > b.lastRow)
+            continue;
+        const auto [s0, s1] = stripsOf(b);
+        for (int s = s0; s <= s1; ++s)
+            st.stripItems[next[std::size_t(s)]++] = quint32(i);
+    }
+}
+
 // Blends into one tile every item that reaches it, in the order they came.
 void LineBatch::blendTile(const Layout& layout, std::size_t tile)
 {
     const Storage::Data& st = m_storage;
-    const std::size_t items = layout.items, strips = layout.strips, lines = layout.lines, bands = layout.bands;
+    const std::size_t strips = layout.strips, lines = layout.lines, bands = layout.bands;
     const int firstColumn = layout.firstColumn;
     // The painter is active on the image, which it has already detached:
     // bits() must not detach again under it.
@@ -1190,9 +1278,13 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     uchar* tileBits = bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride;
     CoverMask mask;
     RowRange wholeRows;
-    for (std::size_t i = 0; i < items; ++i) {
-        if (st.lastRows[i] < bandTop || st.firstRows[i] > bandBottom || st.lastColumns[i] < from
-            || st.firstColumns[i] >= to)
+    // Held here: the pixels' stores may alias anything, so the vector's own
+    // pointer would be read again for every item.
+    const Storage::Data::Bounds* bounds = st.bounds.data();
+    const quint32* listed = st.stripItems.data();
+    for (quint32 at = st.stripStarts[strip], end = st.stripStarts[strip + 1]; at < end; ++at) {
+        const std::size_t i = listed[at];
+        if (const auto& b = bounds[i]; b.lastRow < bandTop || b.firstRow > bandBottom || b.lastColumn < from || b.firstColumn >= to)
             continue;
         const Kind kind = st.kinds[i];
         if (kind == Kind::Image) {
@@ -1200,13 +1292,9 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
             const QPoint o = st.origins[i];
             const int c0 = std::max({from, o.x(), 0}), c1 = std::min({to, o.x() + im.width(), imageWidth});
             const int y0 = std::max(bandTop, o.y()), y1 = std::min({imageHeight, bandBottom + 1, o.y() + im.height()});
-            for (int row = y0; c0 < c1 && row < y1; ++row) {
-                const auto* s = reinterpret_cast<const quint32*>(im.constScanLine(row - o.y())) + (c0 - o.x());
-                auto* px = reinterpret_cast<quint32*>(bits + row * stride) + c0;
-                for (int c = c0; c < c1; ++c, ++s, ++px)
-                    if (*s != 0)
-                        blendOver(*px, *s);
-            }
+            for (int row = y0; c0 < c1 && row < y1; ++row)
+                blendImageRow(reinterpret_cast<quint32*>(bits + row * stride) + c0,
+                              reinterpret_cast<const quint32*>(im.constScanLine(row - o.y())) + (c0 - o.x()), c1 - c0);
             continue;
         }
         const quint32 src = st.colors[i];
@@ -1299,34 +1387,23 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
             }
             continue;
         }
-        const auto& spans = st.spans[i];
-        if (spans.empty() || spans.back().column < from || spans.front().column >= to)
+        const auto& columns = st.areaColumns[i];
+        if (columns.empty() || columns.back().column < from || columns.front().column >= to)
             continue;
-        // Most lines have a span in every column they cross: look there first.
-        auto k = spans.begin() + std::clamp<std::ptrdiff_t>(from - spans.front().column, 0, std::ptrdiff_t(spans.size()) - 1);
-        if (k->column != from || (k != spans.begin() && std::prev(k)->column >= from))
-            k = std::lower_bound(spans.begin(), spans.end(), ColumnSpan{from, 0, 0}, byColumn);
+        // Most areas have a column of rows in every column they cross: look there first.
+        auto k = columns.begin() + std::clamp<std::ptrdiff_t>(from - columns.front().column, 0, std::ptrdiff_t(columns.size()) - 1);
+        if (k->column != from || (k != columns.begin() && std::prev(k)->column >= from))
+            k = std::lower_bound(columns.begin(), columns.end(), from,
+                                 [](const AreaColumn& c, int column) { return c.column < column; });
         {
-            const double floorY = st.floors[i];
-            const bool toTop = st.toTop[i];
             // Whole rows of the tile at once where the tile lies inside the image.
             const bool byRows = kRowBlend && to <= imageWidth;
             RowRange ranges;
-            for (; k != spans.end() && k->column < to; ++k) {
+            for (; k != columns.end() && k->column < to; ++k) {
                 uchar* column = bits + qsizetype(k->column) * 4;
-                // Rows whose centre lies between the line and the floor.
-                const double line = toTop ? std::min(k->lo, k->hi) : (k->lo + k->hi) / 2;
-                const double upper = std::min(line, floorY), lower = std::max(line, floorY);
-                int top = std::max(r0, int(std::lround(upper)));
-                const int bottom = std::min(r1, int(std::lround(lower)) - 1);
-                if (toTop && upper >= boxTop && upper <= boxBottom) {
-                    // The part of the top pixel below the line.
-                    const int row = int(std::floor(upper));
-                    const double cover = std::min(lower, row + 1.0) - upper;
-                    if (const auto c = quint32(cover * 255.0 + 0.5); c > 0 && row >= r0 && row <= r1)
-                        blendOver(*reinterpret_cast<quint32*>(column + row * stride), src, c);
-                    top = std::max(top, row + 1);
-                }
+                if (k->edgeCover != 0 && k->edgeRow >= r0 && k->edgeRow <= r1)
+                    blendOver(*reinterpret_cast<quint32*>(column + k->edgeRow * stride), src, k->edgeCover);
+                const int top = std::max(r0, k->top), bottom = std::min(r1, k->bottom);
                 if (byRows) {
                     ranges.set(k->column - from, top, bottom);
                     continue;

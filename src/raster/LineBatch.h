@@ -86,6 +86,7 @@ private:
     struct Layout;
     bool lay(Layout& layout);
     void prepare(const Layout& layout, std::size_t i);
+    void listStrips(const Layout& layout);
     void blendTile(const Layout& layout, std::size_t tile);
 
     // A new item of the given colour, its points empty.

@@ -79,6 +79,30 @@ void SVSpectrumView::drawCached(QPainter& p, const QRectF& R)
         m_has2Dot4GHzNetworks = m_has5GHzNetworks = true;
     m_panes = spectrumPanes(G, m_has2Dot4GHzNetworks, m_has5GHzNetworks, m_hideChannelGraphs, m_skipDFS);
 
+    // Highlighted records last, on top, in list order.
+    NetworkList ordered;
+    for (const auto& n : m_networks) {
+        if (highlightedOrGroup(*n))
+            ordered.prepend(n);
+        else
+            ordered.append(n);
+    }
+    std::vector<std::pair<const std::vector<int>*, QRectF>> panes;
+    if (m_panes.pane24)
+        panes.emplace_back(&slotTable2Dot4GHz(), *m_panes.pane24);
+    if (m_panes.pane5)
+        panes.emplace_back(m_skipDFS ? &slotTable5GHzNoDFS() : &slotTable5GHz(), *m_panes.pane5);
+    // The shapes' geometry stands alone record by record: worked out for
+    // both panes on the free threads while this one lays the static parts
+    // down, then drawn in order.
+    const Scale sc = scale();
+    const std::size_t count = std::size_t(ordered.size());
+    std::vector<std::optional<PlacedShape>> placed(panes.size() * count);
+    sv::ParallelFor placing(placed.size(), [&](std::size_t k) {
+        const auto& [table, P] = panes[k / count];
+        placed[k] = placeShape(P, *ordered[qsizetype(k % count)], *table, sc);
+    });
+
     // Background, grid, divider and the channel axes change only with the
     // size, the settings and which panes show: drawn once, then copied in.
     const QString key = QStringLiteral("spectrum %1 %2 %3 %4 %5 %6")
@@ -105,10 +129,9 @@ void SVSpectrumView::drawCached(QPainter& p, const QRectF& R)
         if (m_panes.pane5)
             drawPaneAxis(sp, m_skipDFS ? slotTable5GHzNoDFS() : slotTable5GHz(), *m_panes.pane5);
     });
-    if (m_panes.pane24)
-        drawPaneNetworks(p, slotTable2Dot4GHz(), *m_panes.pane24);
-    if (m_panes.pane5)
-        drawPaneNetworks(p, m_skipDFS ? slotTable5GHzNoDFS() : slotTable5GHz(), *m_panes.pane5);
+    placing.wait();
+    for (std::size_t pane = 0; pane < panes.size(); ++pane)
+        drawPaneNetworks(p, panes[pane].second, ordered, std::span(placed).subspan(pane * count, count));
 }
 
 void SVSpectrumView::drawPaneAxis(QPainter& p, const std::vector<int>& table, const QRectF& P)
@@ -168,21 +191,10 @@ void SVSpectrumView::drawPaneAxis(QPainter& p, const std::vector<int>& table, co
     p.restore();
 }
 
-void SVSpectrumView::drawPaneNetworks(QPainter& p, const std::vector<int>& table, const QRectF& P)
+void SVSpectrumView::drawPaneNetworks(QPainter& p, const QRectF& P, const NetworkList& ordered,
+                                      std::span<const std::optional<PlacedShape>> placed)
 {
-    // Highlighted records last, on top, in list order.
-    NetworkList ordered;
-    for (const auto& n : m_networks) {
-        if (highlightedOrGroup(*n))
-            ordered.prepend(n);
-        else
-            ordered.append(n);
-    }
-    // The shapes' geometry stands alone record by record: worked out on
-    // the free threads, then drawn in order.
     const Scale sc = scale();
-    std::vector<std::optional<PlacedShape>> placed(std::size_t(ordered.size()));
-    sv::parallelFor(placed.size(), [&](std::size_t i) { placed[i] = placeShape(P, *ordered[qsizetype(i)], table, sc); });
     LabelFonts fonts;
     const double scl = fonts.scale = std::min(1.1, sc.sy);
     for (int bold = 0; bold < 2; ++bold) {

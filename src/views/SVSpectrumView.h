@@ -2,6 +2,9 @@
 
 #include "views/SVSignalStrengthView.h"
 
+#include <optional>
+#include <span>
+
 // The channel graph: a pane per band whose axis is a row of channel slots;
 // every record is a shape over its channel width up to its latest level.
 // Reads "HideDFSChannels", "HideChannelGraphs" and "ShowNetworkLabel" at
@@ -25,9 +28,6 @@ protected:
     void pointerMoved(QPointF) override {}
 
 private:
-    // A pane's channel axis, band line and names; then its records.
-    void drawPaneAxis(QPainter& p, const std::vector<int>& table, const QRectF& P);
-    void drawPaneNetworks(QPainter& p, const std::vector<int>& table, const QRectF& P);
     // A record's shape in pane P, worked out apart from the drawing (on any
     // thread); none when the record is not drawn there.
     struct PlacedShape {
@@ -46,6 +46,11 @@ private:
     };
     std::optional<PlacedShape> placeShape(const QRectF& P, const SVNetwork& n, const std::vector<int>& table,
                                           const sv::graph::Scale& sc) const;
+    // A pane's channel axis, band line and names; then its records, each
+    // with its shape placed in the pane (the same order).
+    void drawPaneAxis(QPainter& p, const std::vector<int>& table, const QRectF& P);
+    void drawPaneNetworks(QPainter& p, const QRectF& P, const NetworkList& ordered,
+                          std::span<const std::optional<PlacedShape>> placed);
     // The fonts of one paint's labels, made once per paint, and the scale
     // (of the window's height) they and the labels' spacing follow.
     struct LabelFonts {

@@ -85,8 +85,9 @@ struct LineBatch::Storage::Data {
     };
     std::vector<Bounds> bounds;
     // Strip by strip, the items that reach its columns, in their order:
-    // strip s's from stripItems[stripStarts[s]] to [stripStarts[s + 1]].
-    std::vector<quint32> stripStarts, stripItems;
+    // strip s's are stripItems[stripRanges[s].first] up to [.second].
+    std::vector<std::pair<quint32, quint32>> stripRanges;
+    std::vector<quint32> stripItems, stripCounts;
     // Strip by strip, each line's reach side by side, and its slots for
     // one span per column of the strip side by side.
     std::vector<StripReach> reaches;
@@ -1218,31 +1219,47 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
 void LineBatch::listStrips(const Layout& layout)
 {
     Storage::Data& st = m_storage;
-    const int firstColumn = layout.firstColumn;
-    const int lastStrip = int(layout.strips) - 1;
-    auto stripsOf = [&](const Storage::Data::Bounds& b) {
+    const std::size_t items = layout.items, strips = layout.strips;
+    const int firstColumn = layout.firstColumn, lastStrip = int(strips) - 1;
+    // The strips item i reaches, [first, last]; none (first > last) when it draws nothing.
+    auto stripsOf = [&](std::size_t i) {
+        const auto& b = st.bounds[i];
+        if (b.firstColumn > b.lastColumn || b.firstRow > b.lastRow)
+            return std::pair(1, 0);
         return std::pair(std::clamp((b.firstColumn - firstColumn) / kStrip, 0, lastStrip),
                          std::clamp((b.lastColumn - firstColumn) / kStrip, 0, lastStrip));
     };
-    st.stripStarts.assign(layout.strips + 1, 0);
-    for (std::size_t i = 0; i < layout.items; ++i) {
-        const auto& b = st.bounds[i];
-        if (b.firstColumn > b.lastColumn || b.firstRow > b.lastRow)
-            continue;
-        const auto [s0, s1] = stripsOf(b);
-        for (int s = s0; s <= s1; ++s)
-            ++st.stripStarts[std::size_t(s) + 1];
+    std::vector<quint32>& counts = st.stripCounts;
+    counts.assign(strips, 0);
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < items; ++i) {
+        const auto [s0, s1] = stripsOf(i);
+        listed += std::size_t(std::max(0, s1 - s0 + 1));
     }
-    std::partial_sum(st.stripStarts.begin(), st.stripStarts.end(), st.stripStarts.begin());
-    st.stripItems.resize(st.stripStarts.back());
-    std::vector<quint32> next(st.stripStarts.begin(), st.stripStarts.end() - 1);
-    for (std::size_t i = 0; i < layout.items; ++i) {
-        const auto& b = st.bounds[i];
-        if (b.firstColumn > b.lastColumn || b.firstRow > b.lastRow)
-            continue;
-        const auto [s0, s1] = stripsOf(b);
+    st.stripRanges.resize(strips);
+    if (listed > items * strips / 2) {
+        // Most items reach most strips (a graph's long lines): the lists
+        // would cost more than they save, so every strip reads them all.
+        st.stripItems.resize(items);
+        std::iota(st.stripItems.begin(), st.stripItems.end(), 0u);
+        std::fill(st.stripRanges.begin(), st.stripRanges.end(), std::pair(0u, quint32(items)));
+        return;
+    }
+    for (std::size_t i = 0; i < items; ++i) {
+        const auto [s0, s1] = stripsOf(i);
         for (int s = s0; s <= s1; ++s)
-            st.stripItems[next[std::size_t(s)]++] = quint32(i);
+            ++counts[std::size_t(s)];
+    }
+    quint32 begin = 0;
+    for (std::size_t s = 0; s < strips; ++s) {
+        st.stripRanges[s] = {begin, begin};
+        begin += counts[s];
+    }
+    st.stripItems.resize(listed);
+    for (std::size_t i = 0; i < items; ++i) {
+        const auto [s0, s1] = stripsOf(i);
+        for (int s = s0; s <= s1; ++s)
+            st.stripItems[st.stripRanges[std::size_t(s)].second++] = quint32(i);
     }
 }
 
@@ -1282,7 +1299,7 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
     // pointer would be read again for every item.
     const Storage::Data::Bounds* bounds = st.bounds.data();
     const quint32* listed = st.stripItems.data();
-    for (quint32 at = st.stripStarts[strip], end = st.stripStarts[strip + 1]; at < end; ++at) {
+    for (auto [at, end] = st.stripRanges[strip]; at < end; ++at) {
         const std::size_t i = listed[at];
         if (const auto& b = bounds[i]; b.lastRow < bandTop || b.firstRow > bandBottom || b.lastColumn < from || b.firstColumn >= to)
             continue;

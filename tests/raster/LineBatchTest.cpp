@@ -275,6 +275,53 @@ TEST(LineBatch, LinesBlendAlikeInWholeStripsAsAtTheImagesEdge)
     EXPECT_GT(inked, 400);
 }
 
+TEST(LineBatch, NarrowShapesBlendAlikeWhetherFewOrAllItemsReachEachStrip)
+{
+    // A tile looks only at the items listed for its strip of columns where
+    // most items are narrow (a channel graph), and at every item where most
+    // reach across (long lines). The same narrow shapes, labels and
+    // outlines, crossing strips' edges and the bands' edge at row 128, must
+    // give the same pixels either way: the second picture only adds lines
+    // across the whole width above the rows compared.
+    constexpr int kWidth = 13 * 16, kHeight = 160, kFirstRow = 10;
+    QImage label(19, 6, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < label.height(); ++y)
+        for (int x = 0; x < label.width(); ++x)
+            label.setPixel(x, y, (x + y) % 3 == 0 ? qRgba(0, 40 + 10 * x, 0, 40 + 10 * x) : 0);
+    auto paint = [&](int acrossLines) {
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(20, 30, 80));
+        LineBatch::Storage storage;
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        LineBatch batch(p, QRectF(0, 0, kWidth, kHeight), storage);
+        for (int k = 0; k < 60; ++k) {
+            const double left = 1.5 + k * 3.37, right = left + 4 + (k * 7) % 37, top = 20 + (k * 29) % 120;
+            const QColor color = QColor::fromHsv((k * 47) % 360, 200, 250, 60 + (k * 13) % 150);
+            const std::vector<QPointF> shape{{left, 150}, {left + 1.25, top}, {right - 1.25, top + 0.5}, {right, 150}};
+            batch.addArea(shape, color, 150, k % 2 == 0);
+            batch.add(shape, color.darker(), k % 3 == 0 ? 1.0 : 2.0);
+            if (k % 5 == 0)
+                batch.addImage(label, QPoint(int(left) - 3, int(top) - 8));
+        }
+        for (int k = 0; k < acrossLines; ++k)
+            batch.add(std::vector<QPointF>{{0, 3.5}, {double(kWidth), 4.5}}, QColor(255, 255, 255, 20), 1.0);
+        batch.flush();
+        return image;
+    };
+    const QImage listed = paint(0), everything = paint(200);
+    int inked = 0;
+    for (int y = kFirstRow; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(listed.pixel(x, y), everything.pixel(x, y)) << "column " << x << " row " << y;
+            inked += listed.pixel(x, y) != QColor(20, 30, 80).rgba();
+        }
+    }
+    EXPECT_GT(inked, kWidth * (kHeight - kFirstRow) / 2);
+    // The lines across did draw, above the rows compared.
+    EXPECT_NE(everything.pixel(100, 4), listed.pixel(100, 4));
+}
+
 TEST(LineBatch, LayImagesInTheirPlaceBetweenLinesPastTheClip)
 {
     LineBatch::Storage storage;

@@ -29,4 +29,10 @@ private:
 // The same, with the calling thread taking part from the start.
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
 
+// How many helpers are worth waking for a paint's work over that many
+// records or lines: waking a thread and putting it back to sleep costs
+// about as much as drawing a dozen or so of them, so a small graph uses a
+// few threads rather than the whole pool.
+constexpr std::size_t helpersFor(std::size_t items) { return items / 16; }
+
 } // namespace sv

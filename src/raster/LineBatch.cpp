@@ -956,13 +956,13 @@ void LineBatch::flush()
     }
     Layout layout;
     layout.items = std::exchange(m_count, 0);
-    // A few items are not worth waking threads for.
+    const std::size_t helpers = sv::helpersFor(layout.items);
     auto forEach = [&](std::size_t count, const std::function<void(std::size_t)>& body) {
-        if (layout.items < 8) {
+        if (helpers == 0) {
             for (std::size_t i = 0; i < count; ++i)
                 body(i);
         } else {
-            sv::parallelFor(count, body);
+            sv::ParallelFor(count, body, helpers).wait();
         }
     };
     if (!lay(layout)) {

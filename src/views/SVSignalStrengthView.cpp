@@ -632,7 +632,7 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
         }
         if (walkLines)
             lines[i] = segmentsFor(n, in);
-    });
+    }, sv::helpersFor(count));
     // Background, grid and level marks change only with the size and the
     // settings: drawn once, then copied in on every data tick.
     drawStatic(p, R, QStringLiteral("%1 %2 %3 %4").arg(m_units).arg(m_topMargin).arg(m_drawLeftYLabels).arg(m_drawRightYLabels),

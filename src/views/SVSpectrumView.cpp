@@ -101,7 +101,7 @@ void SVSpectrumView::drawCached(QPainter& p, const QRectF& R)
     sv::ParallelFor placing(placed.size(), [&](std::size_t k) {
         const auto& [table, P] = panes[k / count];
         placed[k] = placeShape(P, *ordered[qsizetype(k % count)], *table, sc);
-    });
+    }, sv::helpersFor(placed.size()));
 
     // Background, grid, divider and the channel axes change only with the
     // size, the settings and which panes show: drawn once, then copied in.

@@ -116,6 +116,15 @@ inline void blendOver(quint32& px, quint32 src, quint32 cover = 255)
     px = s + byteMul(px, 255 - qAlpha(s));
 }
 
+// An image's premultiplied pixels laid over n pixels, one at a time; the
+// clear ones (most of a text's) left alone.
+inline void blendImagePixels(quint32* px, const quint32* s, int n)
+{
+    for (int c = 0; c < n; ++c)
+        if (s[c] != 0)
+            blendOver(px[c], s[c]);
+}
+
 // A tile is one cache line wide and kBand rows tall: it stays in the
 // first-level cache while every line crosses it, and tiles are small enough
 // to share out evenly among the threads.
@@ -474,8 +483,7 @@ void blendCovers(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
     mask.first = kBand;
     mask.last = -1;
 }
-// An image's row of premultiplied pixels laid over n pixels: four at a time,
-// the clear ones (most of a text's) skipped.
+// blendImagePixels four at a time, four clear pixels skipped at once.
 void blendImageRow(quint32* px, const quint32* s, int n)
 {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
@@ -493,17 +501,13 @@ void blendImageRow(quint32* px, const quint32* s, int n)
         const __m128i lo = mulLanes(_mm_unpacklo_epi8(x, zero), keepLo), hi = mulLanes(_mm_unpackhi_epi8(x, zero), keepHi);
         _mm_storeu_si128(at, _mm_add_epi32(_mm_packus_epi16(lo, hi), src));
     }
-    for (; c < n; ++c)
-        if (s[c] != 0)
-            blendOver(px[c], s[c]);
+    blendImagePixels(px + c, s + c, n - c);
 }
 #else
 constexpr bool kRowBlend = false;
 void blendImageRow(quint32* px, const quint32* s, int n)
 {
-    for (int c = 0; c < n; ++c)
-        if (s[c] != 0)
-            blendOver(px[c], s[c]);
+    blendImagePixels(px, s, n);
 }
 void blendRows(uchar*, qsizetype, const RowRange&, quint32, quint32) {}
 void blendCovers(uchar*, qsizetype, CoverMask&, quint32) {}
@@ -1229,8 +1233,6 @@ void LineBatch::listStrips(const Layout& layout)
         return std::pair(std::clamp((b.firstColumn - firstColumn) / kStrip, 0, lastStrip),
                          std::clamp((b.lastColumn - firstColumn) / kStrip, 0, lastStrip));
     };
-    std::vector<quint32>& counts = st.stripCounts;
-    counts.assign(strips, 0);
     std::size_t listed = 0;
     for (std::size_t i = 0; i < items; ++i) {
         const auto [s0, s1] = stripsOf(i);
@@ -1245,6 +1247,8 @@ void LineBatch::listStrips(const Layout& layout)
         std::fill(st.stripRanges.begin(), st.stripRanges.end(), std::pair(0u, quint32(items)));
         return;
     }
+    std::vector<quint32>& counts = st.stripCounts;
+    counts.assign(strips, 0);
     for (std::size_t i = 0; i < items; ++i) {
         const auto [s0, s1] = stripsOf(i);
         for (int s = s0; s <= s1; ++s)

@@ -76,7 +76,6 @@ QString macOf(const QString& iface)
 
 QString apBssid(const QString& name) { return macOf(apConfig(name)["interface"]); }
 
-// The kernel's own view of one BSS through iw: its signal in dBm.
 // The kernel's whole entry of one BSS through iw, for failure messages.
 QString iwEntry(const QString& station, const QString& bssid)
 {
@@ -85,6 +84,7 @@ QString iwEntry(const QString& station, const QString& bssid)
     return at < 0 ? QStringLiteral("(none)") : dump.mid(at, dump.indexOf(QStringLiteral("\nBSS "), at + 4) - at).left(400);
 }
 
+// The kernel's own view of one BSS through iw: its signal in dBm.
 std::optional<int> iwSignal(const QString& station, const QString& bssid)
 {
     const QString dump = sh(QStringLiteral("iw dev %1 scan dump").arg(station));
@@ -546,9 +546,13 @@ TEST(OrdinaryUser, SystemScans)
                                               << iwEntry(kUp, brief).toStdString();
     }
     bool heardOpen = false;
-    for (size_t i = 1; i < passes.size(); ++i)
+    QStringList sizes;
+    for (size_t i = 1; i < passes.size(); ++i) {
         heardOpen = heardOpen || holds(passes[i], open);
-    EXPECT_TRUE(heardOpen);
+        sizes << QString::number(passes[i].size());
+    }
+    EXPECT_TRUE(heardOpen) << "networks in passes 1 on: " << sizes.join(u' ').toStdString()
+                           << "; the kernel's entry now: " << iwEntry(kUp, open).toStdString();
     // The system scans all the time, so most dumps come while its survey is
     // part-way through the channels: a channel's noise, once read, stays the
     // kernel's and never falls back to "none" (0).

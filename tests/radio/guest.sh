@@ -98,7 +98,11 @@ network={
   key_mgmt=NONE
 }
 C
-wpa_supplicant -B -i wlan14 -c $run/look.conf -P $run/look.pid -f $run/look.log
+wpa_supplicant -B -t -d -i wlan14 -c $run/look.conf -P $run/look.pid -f $run/look.log
+# wpa_supplicant has been seen to go quiet for the whole of a test; scans
+# from another root program keep the system's results coming all the same.
+(while :; do iw dev wlan14 scan trigger >/dev/null 2>&1; sleep 3; done) &
+system_scans=$!
 hostapd -B -P $run/brief.pid -f $run/brief.log $here/ap/brief.conf
 for i in $(seq 1 60); do
   iw dev wlan14 scan dump | grep -q "SSID: Brief Visit" && break
@@ -111,7 +115,7 @@ sleep 1
 step "Brief Visit gone; the kernel last heard it $(iw dev wlan14 scan dump | grep -B12 'SSID: Brief Visit' | grep 'last seen' | tr -s ' \t' ' ')"
 r=$(ls -d /sys/class/net/wlan13/phy80211/rfkill*) && rfkill block ${r##*rfkill}
 ordinary "$tests" --gtest_filter='OrdinaryUser.SystemScans:OrdinaryUser.TurningWiFiOnWithoutPermission' || status=1
-kill $(cat $run/look.pid)
+kill $system_scans $(cat $run/look.pid)
 sleep 1
 
 step "round 3: an ordinary user, scans requested from NetworkManager"

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 SVSortDescriptor::Comparison comparisonFor(SVColumnComparison c)
@@ -108,6 +110,14 @@ void AppDelegate::visitSideViewRows(const std::function<void(const QModelIndex&)
 
 void AppDelegate::rebuildSideView(const QVector<SVSideViewItem>& items)
 {
+    // Most ticks change no row of the sidebar: resetting it then would lay
+    // it out and repaint it, its scroll bar with it, for nothing.
+    if (std::ranges::equal(items, m_sideModel->items())) {
+        const QModelIndex keep = m_sideSelection ? m_sideModel->indexOf(*m_sideSelection) : QModelIndex();
+        const QModelIndexList selected = m_sideView->selectionModel()->selectedRows();
+        if (keep.isValid() ? selected == QModelIndexList{keep} : selected.isEmpty())
+            return;
+    }
     m_reloading = true;
     // The reader's place stays: selecting the kept row would scroll to it.
     const int scroll = m_sideView->verticalScrollBar()->value();

@@ -162,6 +162,12 @@ SVSideViewItem SVSideViewItem::itemWithTitle(const QString& title, const QString
     return item;
 }
 
+bool SVSideViewItem::operator==(const SVSideViewItem& other) const
+{
+    return title == other.title && filterString == other.filterString && identifier == other.identifier
+           && image == other.image && showCount == other.showCount && std::ranges::equal(children, other.children);
+}
+
 QString SVSideViewItem::countText() const
 {
     if (!showCount || children.isEmpty())

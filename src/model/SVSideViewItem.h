@@ -37,6 +37,9 @@ struct SVSideViewItem {
     static SVSideViewItem itemWithTitle(const QString& title, const QString& identifier);
     static SVSideViewItem itemWithTitle(const QString& title, const QString& identifier, const QString& image);
 
+    // Every field, the children's too.
+    bool operator==(const SVSideViewItem& other) const;
+
     bool hasChildren() const { return !children.isEmpty(); }
     bool isGroup() const { return identifier == GroupIdentifier; }
     bool isCategory() const { return identifier == CategoryIdentifier; }

@@ -984,6 +984,33 @@ TEST(MainWindow, SidebarKeepsItsScrollPositionAcrossRebuilds)
     }
 }
 
+TEST(MainWindow, SidebarIsLeftAloneByARefreshThatChangesNoRow)
+{
+    Window w;
+    ASSERT_TRUE(w.waitForTicks(2));
+    w.app->doStop();
+    SVSideView* side = w.app->sideView();
+    SVSideViewModel* model = w.app->sideViewModel();
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    const QModelIndex names = model->index(2, 0); // "Network Name"
+    const QModelIndex leaf = model->index(1, 0, names);
+    side->selectionModel()->setCurrentIndex(leaf, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    const int shown = int(w.app->filteredNetworks().size());
+    resets = 0;
+    w.app->onFilter(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(side->selectionModel()->selectedRows(), QModelIndexList{leaf});
+    EXPECT_EQ(int(w.app->filteredNetworks().size()), shown);
+    // Clearing the results empties it, and what it selected goes with it.
+    w.app->clearResults();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(side->selectionModel()->selectedRows().isEmpty());
+}
+
 TEST(MainWindow, SelectionSurvivesASettingsChange)
 {
     Window w;

@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 SVNetworksTableModel::SVNetworksTableModel(QObject* parent)
@@ -25,9 +26,43 @@ std::unique_lock<std::recursive_mutex> SVNetworksTableModel::guard() const
 
 void SVNetworksTableModel::setRows(QVector<SVNetworkRow> rows)
 {
-    beginResetModel();
+    // Most ticks bring the same records, their values changed and now and
+    // then their order: a reset would lay out and repaint the whole table,
+    // its header and scroll bars with it, and drop the view's indexes.
+    const bool sameRecords = rows.size() == m_rows.size() && [&] {
+        std::unordered_map<const SVNetworkDelegate*, int> at;
+        at.reserve(std::size_t(rows.size()));
+        for (int i = 0; i < rows.size(); ++i)
+            at.emplace(rows[i].get(), i);
+        return at.size() == std::size_t(rows.size())
+               && std::ranges::all_of(m_rows, [&](const SVNetworkRow& r) { return at.contains(r.get()); });
+    }();
+    if (!sameRecords) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    const bool sameOrder = std::ranges::equal(rows, m_rows, [](const SVNetworkRow& a, const SVNetworkRow& b) {
+        return a.get() == b.get();
+    });
+    if (sameOrder) {
+        m_rows = std::move(rows);
+        redrawAll();
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    QVector<const SVNetworkDelegate*> rowsBefore;
+    for (const QModelIndex& i : persistent)
+        rowsBefore.append(m_rows[i.row()].get());
     m_rows = std::move(rows);
-    endResetModel();
+    QModelIndexList moved;
+    for (int k = 0; k < persistent.size(); ++k)
+        moved.append(index(rowOf(rowsBefore[k]), persistent[k].column()));
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    redrawAll();
 }
 
 SVNetworkRow SVNetworksTableModel::rowAt(int row) const

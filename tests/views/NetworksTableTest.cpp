@@ -147,6 +147,43 @@ TEST(NetworksTableModel, ReloadKeepsSelectionAndScrollByIdentity)
     EXPECT_EQ(w.selectedRows(), QVector<int>{3});
 }
 
+TEST(NetworksTableModel, TheSameRecordsAreKeptInPlaceAndTheirIndexesFollowThem)
+{
+    Window w;
+    QVector<std::shared_ptr<SVNetwork>> records;
+    for (int i = 0; i < 10; ++i)
+        records << record(i, -40 - i, false);
+    w.view.show();
+    ASSERT_TRUE(reloadNetworksView(w.view, w.model, rowsOf(records)));
+    w.view.selectionModel()->setCurrentIndex(w.model.index(2, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QPersistentModelIndex held(w.model.index(2, column("SSID")));
+    QSignalSpy resets(&w.model, &QAbstractItemModel::modelReset);
+    const QVector<std::shared_ptr<SVNetwork>> reversed(records.rbegin(), records.rend());
+    QVector<std::shared_ptr<SVNetwork>> fewer = reversed;
+    fewer.removeAt(0);
+    struct Case {
+        const char* what;
+        QVector<std::shared_ptr<SVNetwork>> rows;
+        int resets;
+    } cases[] = {{"the same order", records, 0}, {"another order", reversed, 0}, {"a record gone", fewer, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resets.clear();
+        ASSERT_TRUE(reloadNetworksView(w.view, w.model, rowsOf(c.rows)));
+        EXPECT_EQ(resets.count(), c.resets);
+        const int row = w.model.rowOf(records[2].get());
+        EXPECT_EQ(w.selectedRows(), QVector<int>{row});
+        EXPECT_EQ(w.view.selectionModel()->currentIndex().row(), row);
+        for (int i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(w.model.index(i, column("SSID")).data().toString(), c.rows[i]->ssid());
+        if (c.resets == 0) {
+            EXPECT_EQ(held.row(), row);
+            EXPECT_EQ(held.data().toString(), QStringLiteral("net2"));
+        }
+    }
+}
+
 TEST(NetworksTableModel, NoReloadWhileACellIsEdited)
 {
     Window w;

@@ -6,12 +6,12 @@
 #include "views/SVOutlineViews.h"
 
 #include <QFont>
+#include <QHash>
 #include <QItemSelection>
 #include <QScrollBar>
 #include <QTreeView>
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 SVNetworksTableModel::SVNetworksTableModel(QObject* parent)
@@ -29,37 +29,33 @@ void SVNetworksTableModel::setRows(QVector<SVNetworkRow> rows)
     // Most ticks bring the same records, their values changed and now and
     // then their order: a reset would lay out and repaint the whole table,
     // its header and scroll bars with it, and drop the view's indexes.
-    const bool sameRecords = rows.size() == m_rows.size() && [&] {
-        std::unordered_map<const SVNetworkDelegate*, int> at;
-        at.reserve(std::size_t(rows.size()));
-        for (int i = 0; i < rows.size(); ++i)
-            at.emplace(rows[i].get(), i);
-        return at.size() == std::size_t(rows.size())
-               && std::ranges::all_of(m_rows, [&](const SVNetworkRow& r) { return at.contains(r.get()); });
-    }();
+    const auto same = [](const SVNetworkRow& a, const SVNetworkRow& b) { return a.get() == b.get(); };
+    if (rows.size() == m_rows.size() && std::ranges::equal(rows, m_rows, same)) {
+        m_rows = std::move(rows);
+        redrawAll();
+        return;
+    }
+    QHash<const SVNetworkDelegate*, int> places;
+    places.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        places.insert(rows[i].get(), i);
+    const bool sameRecords = places.size() == rows.size() && rows.size() == m_rows.size()
+                             && std::ranges::all_of(m_rows, [&](const SVNetworkRow& r) { return places.contains(r.get()); });
     if (!sameRecords) {
         beginResetModel();
         m_rows = std::move(rows);
         endResetModel();
         return;
     }
-    const bool sameOrder = std::ranges::equal(rows, m_rows, [](const SVNetworkRow& a, const SVNetworkRow& b) {
-        return a.get() == b.get();
-    });
-    if (sameOrder) {
-        m_rows = std::move(rows);
-        redrawAll();
-        return;
-    }
+    // The same records in another order: the rows move, and the view's
+    // indexes (its selection, its current row) move with them.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
-    QVector<const SVNetworkDelegate*> rowsBefore;
-    for (const QModelIndex& i : persistent)
-        rowsBefore.append(m_rows[i.row()].get());
-    m_rows = std::move(rows);
     QModelIndexList moved;
-    for (int k = 0; k < persistent.size(); ++k)
-        moved.append(index(rowOf(rowsBefore[k]), persistent[k].column()));
+    moved.reserve(persistent.size());
+    for (const QModelIndex& i : persistent)
+        moved.append(index(places.value(m_rows[i.row()].get()), i.column()));
+    m_rows = std::move(rows);
     changePersistentIndexList(persistent, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     redrawAll();

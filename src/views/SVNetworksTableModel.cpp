@@ -36,10 +36,12 @@ void SVNetworksTableModel::setRows(QVector<SVNetworkRow> rows)
         return;
     }
     QHash<const SVNetworkDelegate*, int> places;
-    places.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i)
-        places.insert(rows[i].get(), i);
-    const bool sameRecords = places.size() == rows.size() && rows.size() == m_rows.size()
+    if (rows.size() == m_rows.size()) {
+        places.reserve(rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            places.insert(rows[i].get(), i);
+    }
+    const bool sameRecords = rows.size() == m_rows.size() && places.size() == rows.size()
                              && std::ranges::all_of(m_rows, [&](const SVNetworkRow& r) { return places.contains(r.get()); });
     if (!sameRecords) {
         beginResetModel();

@@ -124,10 +124,8 @@ void SVSpectrumView::drawCached(QPainter& p, const QRectF& R)
             sp.drawLine(QPointF(m_panes.divider->right(), G.y()), QPointF(m_panes.divider->right(), G.y() + G.height()));
             sp.restore();
         }
-        if (m_panes.pane24)
-            drawPaneAxis(sp, slotTable2Dot4GHz(), *m_panes.pane24);
-        if (m_panes.pane5)
-            drawPaneAxis(sp, m_skipDFS ? slotTable5GHzNoDFS() : slotTable5GHz(), *m_panes.pane5);
+        for (const auto& [table, P] : panes)
+            drawPaneAxis(sp, *table, P);
     });
     placing.wait();
     for (std::size_t pane = 0; pane < panes.size(); ++pane)

@@ -5,6 +5,7 @@
 #include "model/SVNetworkDelegate.h"
 #include "model/SVNetworkDigest.h"
 #include "model/SVNetworkList.h"
+#include "model/SVSideViewItem.h"
 #include "platform/KeyedArchiver.h"
 
 #include <QByteArray>
@@ -207,6 +208,12 @@ public:
     // Radio identifier: deviceid with the octets that differ between the
     // virtual BSSIDs of one radio masked by "#".
     QString apid() const;
+    // The texts the sidebar gathers, each with its hash: hashed again only
+    // once the text changed, as the sidebar asks for them on every tick.
+    struct SideViewTexts {
+        SVSideViewText ssid, phyMode, apid, vendor;
+    };
+    SideViewTexts sideViewTexts() const;
     // Stored device name, else the base-station name heard over the network (not cached).
     QString deviceName() const;
     bool hasDeviceName() const;
@@ -416,6 +423,7 @@ private:
     qint64 m_channelNumber = 0;
 
     mutable QString m_bssid, m_vendor, m_deviceid, m_apid;
+    mutable SideViewTexts m_sideViewTexts;
     mutable bool m_bssidCached = false;
     mutable std::optional<quint64> m_bssidNumber; // set with m_bssid
     // An unknown vendor is asked again only once the vendor database changed;

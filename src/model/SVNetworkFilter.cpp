@@ -34,14 +34,16 @@ public:
     const QString& vendor() { return once(ReadVendor, m_vendor, &SVNetwork::vendor); }
     const QString& apid() { return once(ReadApid, m_apid, &SVNetwork::apid); }
     const QString& deviceid() { return once(ReadDeviceid, m_deviceid, &SVNetwork::deviceid); }
-    // Everything the sidebar takes from the record, read and hashed while
-    // it is at hand.
-    struct SidebarTexts {
-        SVSideViewText ssid, phyMode, apid, vendor;
-    };
+    // Everything the sidebar takes from the record, read while it is at hand.
+    using SidebarTexts = SVNetwork::SideViewTexts;
     void readSidebarTexts()
     {
-        m_sidebar = {ssid(), phyMode(), apid(), vendor()};
+        m_sidebar = m_network->sideViewTexts();
+        m_ssid = m_sidebar.ssid.text;
+        m_phyMode = m_sidebar.phyMode.text;
+        m_apid = m_sidebar.apid.text;
+        m_vendor = m_sidebar.vendor.text;
+        m_read |= ReadSsid | ReadPhyMode | ReadApid | ReadVendor;
         deviceid();
         securityModeCode();
     }

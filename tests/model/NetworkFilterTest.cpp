@@ -465,3 +465,30 @@ TEST(NetworkFilter, LongListsFilterAsShortOnes)
         EXPECT_EQ(b.filteredColumnIdentifiers, a.filteredColumnIdentifiers) << c.what;
     }
 }
+
+// The sidebar keeps each record's texts between ticks: a name that changes
+// (to another of the same length) must be counted under the new one.
+TEST(NetworkFilter, TheSidebarFollowsARecordWhoseTextsChange)
+{
+    using N = SVNetwork;
+    const SVNetworkList list{record("00:11:22:33:44:01", 6, "Home", 4, N::PhyG, false, -50),
+                             record("00:11:22:33:44:02", 1, "Cafe", 0, N::PhyN, false, -70)};
+    auto titles = [](const SVFilterOutcome& out, int category) {
+        QStringList t;
+        for (const auto& item : out.sideViewItems[category].children)
+            t << item.title;
+        return t;
+    };
+    const SVFilterOutcome before = SVNetworkFilter::filterAndSetNetworks(list, SVFilterState{});
+    EXPECT_EQ(titles(before, 2), QStringList({"Cafe", "Home"}));
+    const int phyCategory = 3;
+    EXPECT_EQ(titles(before, phyCategory).size(), 2);
+
+    QVariantMap renamed{{"bssid", "00:11:22:33:44:02"}, {"channelNumber", 1},     {"ssid", "Home"},
+                        {"rssiValue", -70},              {"noiseMeasurement", -95}, {"ibss", false},
+                        {"beaconInterval", 100},         {"phyMode", N::PhyG},     {"securityMode", 0}};
+    list[1]->setNetwork(renamed);
+    const SVFilterOutcome after = SVNetworkFilter::filterAndSetNetworks(list, SVFilterState{});
+    EXPECT_EQ(titles(after, 2), QStringList({"Home"}));
+    EXPECT_EQ(titles(after, phyCategory).size(), 1);
+}

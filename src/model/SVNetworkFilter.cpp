@@ -29,21 +29,26 @@ public:
     const SVNetwork& network() const { return *m_network; }
     qsizetype index() const { return m_index; }
 
-    const QString& ssid() { return once(ReadSsid, m_ssid, &SVNetwork::ssid); }
-    const QString& phyMode() { return once(ReadPhyMode, m_phyMode, &SVNetwork::phyMode); }
-    const QString& vendor() { return once(ReadVendor, m_vendor, &SVNetwork::vendor); }
-    const QString& apid() { return once(ReadApid, m_apid, &SVNetwork::apid); }
+    const QString& ssid() { return texts().ssid.text; }
+    const QString& phyMode() { return texts().phyMode.text; }
+    const QString& vendor() { return texts().vendor.text; }
+    const QString& apid() { return texts().apid.text; }
     const QString& deviceid() { return once(ReadDeviceid, m_deviceid, &SVNetwork::deviceid); }
-    // Everything the sidebar takes from the record, read while it is at hand.
+    // The texts the sidebar shares with the filter string and the side
+    // filter, read together with their hashes.
     using SidebarTexts = SVNetwork::SideViewTexts;
+    const SidebarTexts& texts()
+    {
+        if (!(m_read & ReadTexts)) {
+            m_sidebar = m_network->sideViewTexts();
+            m_read |= ReadTexts;
+        }
+        return m_sidebar;
+    }
+    // Everything the sidebar takes from the record, read while it is at hand.
     void readSidebarTexts()
     {
-        m_sidebar = m_network->sideViewTexts();
-        m_ssid = m_sidebar.ssid.text;
-        m_phyMode = m_sidebar.phyMode.text;
-        m_apid = m_sidebar.apid.text;
-        m_vendor = m_sidebar.vendor.text;
-        m_read |= ReadSsid | ReadPhyMode | ReadApid | ReadVendor;
+        texts();
         deviceid();
         securityModeCode();
     }
@@ -61,7 +66,7 @@ public:
 
 private:
     enum Read : unsigned {
-        ReadSsid = 1, ReadPhyMode = 2, ReadVendor = 4, ReadApid = 8, ReadDeviceid = 16, ReadSecurity = 32,
+        ReadTexts = 1, ReadDeviceid = 2, ReadSecurity = 4,
     };
     QString& once(Read read, QString& slot, QString (SVNetwork::*get)() const)
     {
@@ -76,7 +81,7 @@ private:
     qsizetype m_index;
     unsigned m_read = 0; // the values below that hold the record's
     qint64 m_securityModeCode = 0;
-    QString m_ssid, m_phyMode, m_vendor, m_apid, m_deviceid;
+    QString m_deviceid;
     SidebarTexts m_sidebar;
 };
 

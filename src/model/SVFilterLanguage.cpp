@@ -381,21 +381,30 @@ std::vector<char> SVFilterExpression::evaluateTerm(const SVFilterTerm& t, const 
 
 std::vector<char> SVFilterExpression::evaluate(const std::vector<SVFilterFacts>& records, unsigned* marks) const
 {
-    // Union and intersection as flags per record: linear in terms times records.
-    const size_t n = records.size();
-    std::vector<char> result(n, 1);
-    std::vector<char> group(n);
-    for (const SVFilterGroup& g : m_groups) {
-        std::fill(group.begin(), group.end(), 0);
-        for (const SVFilterTerm& t : g.terms) {
-            const auto flags = evaluateTerm(t, records, marks);
-            for (size_t i = 0; i < n; ++i)
-                group[i] |= flags[i];
-        }
-        for (size_t i = 0; i < n; ++i)
-            result[i] &= group[i];
-    }
+    std::vector<char> result(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        result[i] = matches(records[i], marks);
     return result;
+}
+
+bool SVFilterExpression::matches(const SVFilterFacts& record, unsigned* marks) const
+{
+    // Groups are and-ed, the terms of a group or-ed.
+    unsigned seen = 0;
+    bool all = true;
+    for (const SVFilterGroup& g : m_groups) {
+        bool any = false;
+        for (const SVFilterTerm& t : g.terms) {
+            unsigned mark = 0;
+            const bool match = matchTerm(t, record, &mark);
+            seen |= mark;
+            any = any || t.matchesAll || match != t.negated;
+        }
+        all = all && any;
+    }
+    if (marks)
+        *marks |= seen;
+    return all;
 }
 
 QSet<QString> SVFilterExpression::columnIdentifiers(unsigned marks)

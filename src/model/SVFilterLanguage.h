@@ -12,7 +12,7 @@
 // quotes ask for an exact match, and keyword terms (security, PHY, band,
 // width, channel, BSSID fragment, signal comparison) are decided by their
 // own test alone. The text is parsed once per filtering into the tree below;
-// the evaluator then runs each term over every record once.
+// each record is then tried against every term once.
 
 // What a term reads of one record. The caller fills only the fields that
 // the expression needs (SVFilterExpression::neededFacts).
@@ -119,6 +119,9 @@ public:
     // One flag per record: whether it passes every group. The column marks
     // of every match (before negation) are or-ed into marks.
     std::vector<char> evaluate(const std::vector<SVFilterFacts>& records, unsigned* marks) const;
+    // The same for one record: every term is tried, so the marks are those
+    // of all its matches whatever the answer.
+    bool matches(const SVFilterFacts& record, unsigned* marks) const;
 
     // One term over every record: one flag per record, negation applied.
     static std::vector<char> evaluateTerm(const SVFilterTerm& term, const std::vector<SVFilterFacts>& records,

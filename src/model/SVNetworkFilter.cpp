@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace {
@@ -381,35 +382,28 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
         out.footer.action = SVFooterNotice::Action::Clear;
     }
 
-    // Each record's lock is taken once for the show settings and the filter
-    // string's facts and, for records the filter string keeps, once more for
-    // all the steps below (the side filter, the association, the texts the
-    // sidebar takes). Without a filter string the two are one. Long lists
-    // are read on the pool's threads as well, each thread a chunk of records
-    // apart from the others; what is put together from them (the sidebar,
-    // the lists) is then put together in order from the rows alone.
+    // Each record's lock is taken once, for every step: the show settings,
+    // the filter string, the side filter, the association and the texts the
+    // sidebar takes. Long lists are read on the pool's threads as well, each
+    // thread a chunk of records apart from the others; what is put together
+    // from them (the sidebar, the lists) is then put together in order from
+    // the rows alone.
     std::optional<SVFilterExpression> expression;
     if (!state.filterString.isEmpty())
         expression = SVFilterExpression::parse(state.filterString);
     const unsigned needed = expression ? expression->neededFacts() : 0;
 
-    const auto prepare = [&](Row& r) {
-        r.readSidebarTexts();
-        r.shown = !(state.sourceItemFilterIdentifier
-                    && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r));
-        if (r.shown)
-            list[r.index()]->setAssociated(isAssociatedWith(r, state));
-    };
-
-    // A row for each record the show settings let through, in the record's
-    // place. The rows of the last filtering on this thread lend their room:
-    // tens of thousands of records then ask for no fresh memory every tick.
+    // A row for each record the show settings and the filter string let
+    // through, in the record's place. The rows of the last filtering on this
+    // thread lend their room: tens of thousands of records then ask for no
+    // fresh memory every tick.
     static thread_local std::vector<std::optional<Row>> spareRows;
     std::vector<std::optional<Row>> read = std::move(spareRows);
     read.clear();
     read.resize(size_t(list.size()));
-    std::vector<SVFilterFacts> facts(expression ? size_t(list.size()) : 0);
+    std::atomic<unsigned> marks{0}; // the columns the filter string matched through
     forRecordRanges(list.size(), [&](qsizetype begin, qsizetype end) {
+        unsigned seen = 0;
         for (qsizetype i = begin; i < end; ++i) {
             prefetchAhead(list, i, end);
             const SVNetwork& n = *list[i];
@@ -417,12 +411,20 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
             if (!passesFirstPass(n, state))
                 continue;
             Row& r = read[size_t(i)].emplace(n, i);
-            if (expression)
-                facts[size_t(i)] = factsOf(r, needed);
-            else
-                prepare(r);
+            if (expression && !expression->matches(factsOf(r, needed), &seen)) {
+                read[size_t(i)].reset();
+                continue;
+            }
+            r.readSidebarTexts();
+            r.shown = !(state.sourceItemFilterIdentifier
+                        && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r));
+            if (r.shown)
+                list[i]->setAssociated(isAssociatedWith(r, state));
         }
+        marks.fetch_or(seen, std::memory_order_relaxed);
     });
+    if (expression)
+        out.filteredColumnIdentifiers = SVFilterExpression::columnIdentifiers(marks.load());
     // The rows that pass, where they stand: rows are written on the threads
     // that read them, and moving them would fetch every one back here.
     std::vector<Row*> rows;
@@ -430,22 +432,6 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     for (auto& r : read)
         if (r)
             rows.push_back(&*r);
-    if (expression) {
-        std::vector<SVFilterFacts> passed;
-        passed.reserve(rows.size());
-        for (const Row* r : rows)
-            passed.push_back(std::move(facts[size_t(r->index())]));
-        unsigned marks = 0;
-        const auto flags = expression->evaluate(passed, &marks);
-        keep(rows, flags);
-        out.filteredColumnIdentifiers = SVFilterExpression::columnIdentifiers(marks);
-        forRecordRanges(qsizetype(rows.size()), [&](qsizetype begin, qsizetype end) {
-            for (qsizetype i = begin; i < end; ++i) {
-                const auto hold = rows[size_t(i)]->network().holdLock();
-                prepare(*rows[size_t(i)]);
-            }
-        });
-    }
 
     // Sized for the records that reach it: all of them without a filter
     // string, those it keeps with one.

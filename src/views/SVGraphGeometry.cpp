@@ -433,6 +433,41 @@ QPolygonF segmentAreaPolygon(const LineSegment& s, double floorY)
     return polygon;
 }
 
+std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::span<const double> pattern)
+{
+    std::vector<std::vector<QPointF>> out;
+    if (points.empty() || pattern.empty())
+        return out;
+    std::size_t k = 0;
+    double left = pattern[0]; // of the current dash or gap
+    bool on = true;
+    std::vector<QPointF> dash{points[0]};
+    for (std::size_t j = 1; j < points.size(); ++j) {
+        const QPointF a = points[j - 1], b = points[j];
+        const double length = QLineF(a, b).length();
+        double at = 0;
+        while (length - at > left) {
+            at += left;
+            const QPointF q = a + (b - a) * (at / length);
+            if (on) {
+                dash.push_back(q);
+                out.push_back(std::move(dash));
+            }
+            dash.assign(1, q);
+            on = !on;
+            k = (k + 1) % pattern.size();
+            left = pattern[k];
+        }
+        left -= length - at;
+        if (on)
+            dash.push_back(b);
+    }
+    // A dash begun right at the end draws nothing.
+    if (on && (dash.size() > 1 || points.size() == 1))
+        out.push_back(std::move(dash));
+    return out;
+}
+
 BubbleGeometry bubble(const QRectF& G, double x, double y, double textWidth, double textHeight, Scale s)
 {
     const double cx = std::min(1.2, s.sx), cy = std::min(1.2, s.sy);

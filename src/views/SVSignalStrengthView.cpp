@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
 
 using namespace sv::graph;
 
@@ -79,6 +81,29 @@ private:
 bool isSolid(const QPen& pen)
 {
     return pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern && !pen.isCosmetic();
+}
+
+// A dashed pen's pattern in the painter's units, where the batch can draw
+// its dashes as its own solid lines with round ends.
+std::optional<std::vector<double>> dashLengths(const QPen& pen)
+{
+    if (pen.style() != Qt::CustomDashLine || pen.capStyle() != Qt::RoundCap || pen.isCosmetic()
+        || pen.brush().style() != Qt::SolidPattern || pen.dashOffset() != 0 || pen.widthF() <= 0)
+        return std::nullopt;
+    std::vector<double> lengths;
+    for (const double d : pen.dashPattern()) {
+        if (!(d > 0 && std::isfinite(d)))
+            return std::nullopt;
+        lengths.push_back(d * pen.widthF());
+    }
+    if (lengths.empty() || lengths.size() % 2 != 0)
+        return std::nullopt;
+    return lengths;
+}
+
+bool allFinite(std::span<const QPointF> points)
+{
+    return std::ranges::all_of(points, [](QPointF q) { return std::isfinite(q.x()) && std::isfinite(q.y()); });
 }
 
 // The smallest rectangle holding every pixel of image that is not fully
@@ -508,9 +533,15 @@ void SVSignalStrengthView::drawSegments(QPainter& p, const QRectF& G, std::vecto
             hairlines->add(std::move(s.points), pen.color(), pen.widthF());
             continue;
         }
-        // A dashed line: the painter's own stroke, on a free thread while the batch goes on.
+        // A dashed line: its dashes as lines of the batch where the pattern
+        // is a plain one, else the painter's own stroke on a free thread.
         if (batched) {
-            hairlines->addStroke(s.points, pen);
+            if (const auto pattern = dashLengths(pen); pattern && allFinite(s.points)) {
+                for (std::vector<QPointF>& dash : sv::graph::dashes(s.points, *pattern))
+                    hairlines->add(std::move(dash), pen.color(), pen.widthF());
+            } else {
+                hairlines->addStroke(s.points, pen);
+            }
             continue;
         }
         painterDraws();

@@ -1,5 +1,9 @@
 #include "model/SVDataPointBuffer.h"
 #include "views/SVGraphGeometry.h"
+#include "raster/LineBatch.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -345,4 +349,79 @@ TEST(GraphGeometry, BarsAndTheirHitTest)
     }
     EXPECT_EQ(barAt(b, r, QPointF(b.left[0] + b.gap / 2, r.y() - 1)), -1);
     EXPECT_EQ(barAt(b, r, QPointF(r.x() + 1, r.y() + 10)), -1);
+}
+
+TEST(GraphGeometry, DashesFollowThePatternAlongThePolyline)
+{
+    using Line = std::vector<QPointF>;
+    const std::vector<double> pattern{5, 3};
+    struct Case {
+        const char* what;
+        Line points;
+        std::vector<Line> expected;
+    } cases[] = {
+        {"straight", {{0, 0}, {20, 0}}, {{{0, 0}, {5, 0}}, {{8, 0}, {13, 0}}, {{16, 0}, {20, 0}}}},
+        // The pattern runs on through a corner, and a dash takes the corner with it.
+        {"around a corner", {{0, 0}, {3, 0}, {3, 9}}, {{{0, 0}, {3, 0}, {3, 2}}, {{3, 5}, {3, 9}}}},
+        {"ends in a gap", {{0, 0}, {7, 0}}, {{{0, 0}, {5, 0}}}},
+        {"ends as a gap ends", {{0, 0}, {8, 0}}, {{{0, 0}, {5, 0}}}},
+        {"a point alone", {{4, 4}}, {{{4, 4}}}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto got = dashes(c.points, pattern);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].size(), c.expected[i].size()) << c.what << " dash " << i;
+            for (std::size_t j = 0; j < got[i].size(); ++j) {
+                EXPECT_NEAR(got[i][j].x(), c.expected[i][j].x(), 1e-9) << c.what << " dash " << i;
+                EXPECT_NEAR(got[i][j].y(), c.expected[i][j].y(), 1e-9) << c.what << " dash " << i;
+            }
+        }
+    }
+}
+
+// A dashed signal line drawn as the batch's own lines, dash by dash, puts
+// its ink where the painter's dashed stroke does, gaps included.
+TEST(GraphGeometry, DashesDrawnByTheBatchLieWhereThePaintersDashesLie)
+{
+    const std::vector<QPointF> line{{78, 20}, {60, 22}, {54, 8}, {40, 30}, {20, 18}, {2, 19}}; // newest first
+    QPen pen(QColor(255, 255, 255, 204), 2.0);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::BevelJoin);
+    pen.setDashPattern({5.0 / pen.widthF(), 3.0 / pen.widthF()});
+    auto blank = [] {
+        QImage image(80, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    QImage ours = blank(), theirs = blank();
+    {
+        QPainter p(&ours);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        sv::raster::LineBatch::Storage storage;
+        sv::raster::LineBatch batch(p, QRectF(0, 0, 80, 40), storage);
+        ASSERT_TRUE(batch.isValid());
+        const std::vector<double> pattern{5.0, 3.0};
+        for (std::vector<QPointF>& dash : dashes(line, pattern))
+            batch.add(std::move(dash), pen.color(), pen.widthF());
+    }
+    {
+        QPainter p(&theirs);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(pen);
+        p.drawPolyline(line.data(), int(line.size()));
+    }
+    long totalOurs = 0, totalTheirs = 0;
+    int apart = 0;
+    for (int x = 0; x < 80; ++x) {
+        for (int y = 0; y < 40; ++y) {
+            const int a = qAlpha(ours.pixel(x, y)), b = qAlpha(theirs.pixel(x, y));
+            totalOurs += a;
+            totalTheirs += b;
+            apart = std::max(apart, std::abs(a - b));
+        }
+    }
+    EXPECT_NEAR(double(totalOurs), double(totalTheirs), 0.08 * double(totalTheirs));
+    EXPECT_LE(apart, 96);
 }

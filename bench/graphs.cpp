@@ -25,6 +25,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -34,8 +35,9 @@ constexpr int kStep = 2;
 
 using List = SVSignalStrengthView::NetworkList;
 
-// count records over the hours before kRef, on channels of both bands.
-List makeList(int hours, int count = kNetworks)
+// count records over the hours before kRef, on channels of both bands;
+// every adHocEvery-th one ad hoc (none at 0), its line dashed.
+List makeList(int hours, int count = kNetworks, int adHocEvery = 0)
 {
     static const int channels[] = {1, 6, 11, 36, 40, 44, 48, 52, 100, 149, 157, 13};
     QRandomGenerator rng(hours);
@@ -47,7 +49,7 @@ List makeList(int hours, int count = kNetworks)
                                {"ssid", QStringLiteral("net-%1").arg(i % 40)},
                                {"rssiValue", -60},
                                {"noiseMeasurement", -92},
-                               {"ibss", false},
+                               {"ibss", adHocEvery > 0 && i % adHocEvery == adHocEvery - 1},
                                {"beaconInterval", 100},
                                {"phyMode", 0},
                                {"securityMode", 4}};
@@ -61,12 +63,13 @@ List makeList(int hours, int count = kNetworks)
     return list;
 }
 
-const List& listFor(int hours, int count = kNetworks)
+const List& listFor(int hours, int count = kNetworks, int adHocEvery = 0)
 {
-    static std::map<std::pair<int, int>, List> lists;
-    auto it = lists.find({hours, count});
+    static std::map<std::tuple<int, int, int>, List> lists;
+    const auto key = std::make_tuple(hours, count, adHocEvery);
+    auto it = lists.find(key);
     if (it == lists.end())
-        it = lists.emplace(std::make_pair(hours, count), makeList(hours, count)).first;
+        it = lists.emplace(key, makeList(hours, count, adHocEvery)).first;
     return it->second;
 }
 
@@ -230,9 +233,9 @@ void counts(benchmark::internal::Benchmark* b)
     b->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-void signalAt(benchmark::State& state, qint64 span)
+void signalAt(benchmark::State& state, qint64 span, int adHocEvery = 0)
 {
-    const List& list = listFor(1, int(state.range(0)));
+    const List& list = listFor(1, int(state.range(0)), adHocEvery);
     auto view = makeView<SVSignalStrengthView>(list);
     view->setTimescale(span);
     QImage target(1100, 735, QImage::Format_ARGB32_Premultiplied);
@@ -243,6 +246,10 @@ void BM_SignalGraph300s(benchmark::State& state) { signalAt(state, 300); }
 void BM_SignalGraphWidest(benchmark::State& state) { signalAt(state, 3600); }
 BENCHMARK(BM_SignalGraph300s)->Apply(counts);
 BENCHMARK(BM_SignalGraphWidest)->Apply(counts);
+
+// One record in 37 ad hoc, as in the shipped scenario: their lines dashed.
+void BM_SignalGraph300sAdHoc(benchmark::State& state) { signalAt(state, 300, 37); }
+BENCHMARK(BM_SignalGraph300sAdHoc)->Arg(37)->Arg(500)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Spectrum(benchmark::State& state)
 {

@@ -249,7 +249,9 @@ BENCHMARK(BM_SignalGraphWidest)->Apply(counts);
 
 // One record in 37 ad hoc, as in the shipped scenario: their lines dashed.
 void BM_SignalGraph300sAdHoc(benchmark::State& state) { signalAt(state, 300, 37); }
+void BM_SignalGraphWidestAdHoc(benchmark::State& state) { signalAt(state, 3600, 37); }
 BENCHMARK(BM_SignalGraph300sAdHoc)->Arg(37)->Arg(500)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignalGraphWidestAdHoc)->Arg(37)->Arg(500)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Spectrum(benchmark::State& state)
 {

@@ -774,13 +774,23 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
 }
 
 // Which way x runs: +1 left to right, -1 right to left (0 when both, a
-// single point or all in one place), or nullopt when it turns back.
-std::optional<int> xDirection(std::span<const QPointF> points)
+// single point or all in one place), or nullopt when it turns back. With
+// overBreaks, points that cannot be walked (the breaks of a broken line)
+// are passed over; otherwise they count as turning back.
+std::optional<int> xDirection(std::span<const QPointF> points, bool overBreaks = false)
 {
     bool up = true, down = true;
-    for (std::size_t j = 1; j < points.size() && (up || down); ++j) {
-        up = up && points[j - 1].x() <= points[j].x();
-        down = down && points[j - 1].x() >= points[j].x();
+    const QPointF* last = nullptr;
+    for (const QPointF& q : points) {
+        if (!up && !down)
+            break;
+        if (overBreaks && !walkablePoint(q))
+            continue;
+        if (last) {
+            up = up && last->x() <= q.x();
+            down = down && last->x() >= q.x();
+        }
+        last = &q;
     }
     if (!up && !down)
         return std::nullopt;
@@ -853,6 +863,52 @@ void LineBatch::add(std::vector<QPointF>&& points, const QColor& color, double w
     const std::size_t i = append(color);
     m_storage.points[i].swap(points);
     m_storage.widths[i] = std::max(1.0, width * std::abs(m_toDevice.m22()));
+}
+
+void LineBatch::addDashes(std::vector<std::vector<QPointF>>&& dashes, const QColor& color, double width)
+{
+    if (!m_image || m_box.isEmpty())
+        return;
+    // Each dash's reach across, in device pixels: its points' x spread and
+    // half the pen either side.
+    const double sx = m_toDevice.m11(), dx = m_toDevice.dx();
+    const double half = std::max(1.0, width * std::abs(m_toDevice.m22())) / 2;
+    struct Line {
+        std::vector<QPointF> points;
+        double low, high; // device x its dashes reach
+    };
+    std::vector<Line> lines;
+    constexpr QPointF kBreak(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN());
+    for (std::vector<QPointF>& dash : dashes) {
+        if (dash.empty())
+            continue;
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const QPointF& q : dash) {
+            low = std::min(low, q.x() * sx + dx);
+            high = std::max(high, q.x() * sx + dx);
+        }
+        if (!(low <= high)) // no point of it can be drawn
+            continue;
+        low -= half;
+        high += half;
+        // Onto a line whose dashes it clears by two columns, on the side the
+        // line runs towards; its x then still runs one way.
+        auto fits = [&](const Line& l) {
+            const bool leftwards = l.points.front().x() * sx > l.points.back().x() * sx;
+            return leftwards ? high + 2 <= l.low : low >= l.high + 2;
+        };
+        auto line = std::ranges::find_if(lines, fits);
+        if (line == lines.end()) {
+            lines.push_back({std::move(dash), low, high});
+            continue;
+        }
+        line->points.push_back(kBreak);
+        line->points.insert(line->points.end(), dash.begin(), dash.end());
+        line->low = std::min(line->low, low);
+        line->high = std::max(line->high, high);
+    }
+    for (Line& line : lines)
+        add(std::move(line.points), color, width);
 }
 
 void LineBatch::addArea(std::span<const QPointF> points, const QColor& color, double floorY, bool toTop)
@@ -1133,7 +1189,7 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
     // than the band of the points' spread, widened: one span a column.
     const auto& points = st.points[i];
     const bool dense = points.size() >= 3 && double(points.size()) >= std::abs(points.front().x() - points.back().x()) + 1.0;
-    if (width > 1.0 && !dense && xDirection(points)) {
+    if (width > 1.0 && !dense && xDirection(points, true)) {
         // A steep stretch takes several rows of differing ink in a column.
         // Each tile walks the line across its own columns as it blends,
         // with nothing kept between: here only where the tiles find it,

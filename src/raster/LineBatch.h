@@ -50,12 +50,18 @@ public:
 
     bool isValid() const { return m_image != nullptr; }
     // A polyline in p's coordinates whose x runs one way, drawn as a pen of
-    // the given width with round ends and joins. Over a point or more per
+    // the given width with round ends and joins; a point that is not finite
+    // breaks it. Over a point or more per
     // pixel column a wide line is the band of its points' spread widened,
     // which is all a wide pen then shows.
     void add(std::span<const QPointF> points, const QColor& color, double width = 1.0);
     // The same, taking over the points' storage rather than copying it.
     void add(std::vector<QPointF>&& points, const QColor& color, double width = 1.0);
+    // The dashes of one such polyline, in order along it, each drawn as
+    // such a line. Dashes that share no pixel column are drawn as one line
+    // with breaks between them: a long dashed line costs a few lines of the
+    // batch rather than one for every dash.
+    void addDashes(std::vector<std::vector<QPointF>>&& dashes, const QColor& color, double width = 1.0);
     // The area under such a polyline down to floorY (p's coordinates),
     // filled column by column. Up to the middle of what the line covers in
     // each column, unsmoothed, for an opaque line drawn over it afterwards;

@@ -537,8 +537,7 @@ void SVSignalStrengthView::drawSegments(QPainter& p, const QRectF& G, std::vecto
         // is a plain one, else the painter's own stroke on a free thread.
         if (batched) {
             if (const auto pattern = dashLengths(pen); pattern && allFinite(s.points)) {
-                for (std::vector<QPointF>& dash : sv::graph::dashes(s.points, *pattern))
-                    hairlines->add(std::move(dash), pen.color(), pen.widthF());
+                hairlines->addDashes(sv::graph::dashes(s.points, *pattern), pen.color(), pen.widthF());
             } else {
                 hairlines->addStroke(s.points, pen);
             }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -396,6 +397,35 @@ TEST(LineBatch, StrokeAsThePainterDoesInItsPlaceInTheOrder)
     EXPECT_EQ(image.pixel(30, kSize - 21), QColor(Qt::blue).rgba());
     EXPECT_EQ(image.pixel(10, kSize - 31), QColor(Qt::green).rgba());
     EXPECT_EQ(image.pixel(20, kSize - 21), QColor(Qt::red).rgba());
+}
+
+// A point that is not finite breaks a wide line: the pieces draw as they
+// would as lines of their own, and nothing is drawn across the break.
+TEST(LineBatch, BrokenLinesDrawAsTheirPieces)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<QPointF> first{{36, 8}, {30, 30}, {24, 12}}, second{{14, 30}, {4, 10}};
+    LineBatch::Storage storage;
+    QImage whole = blank(), apart = blank();
+    {
+        QPainter p(&whole);
+        yUp(p);
+        LineBatch batch(p, QRectF(0, 0, kSize, kSize), storage);
+        std::vector<QPointF> broken = first;
+        broken.emplace_back(nan, nan);
+        broken.insert(broken.end(), second.begin(), second.end());
+        batch.add(broken, Qt::white, 2.0);
+    }
+    {
+        QPainter p(&apart);
+        yUp(p);
+        LineBatch batch(p, QRectF(0, 0, kSize, kSize), storage);
+        batch.add(first, Qt::white, 2.0);
+        batch.add(second, Qt::white, 2.0);
+    }
+    EXPECT_EQ(whole, apart);
+    for (int y = 0; y < kSize; ++y)
+        EXPECT_EQ(qAlpha(whole.pixel(19, y)), 0) << y; // between the pieces
 }
 
 TEST(LineBatch, LeaveOtherDevicesAndTransformsToThePainter)

@@ -381,11 +381,13 @@ TEST(GraphGeometry, DashesFollowThePatternAlongThePolyline)
     }
 }
 
-// A dashed signal line drawn as the batch's own lines, dash by dash, puts
-// its ink where the painter's dashed stroke does, gaps included.
+// A dashed signal line drawn as the batch's own lines puts its ink where
+// the painter's dashed stroke does, gaps included: dashes that share a
+// column must not be joined into one line.
 TEST(GraphGeometry, DashesDrawnByTheBatchLieWhereThePaintersDashesLie)
 {
-    const std::vector<QPointF> line{{78, 20}, {60, 22}, {54, 8}, {40, 30}, {20, 18}, {2, 19}}; // newest first
+    // Newest first, with a jump steep enough that its dashes share columns.
+    const std::vector<QPointF> line{{78, 20}, {60, 22}, {54, 8}, {40, 30}, {38, 2}, {20, 18}, {2, 19}};
     QPen pen(QColor(255, 255, 255, 204), 2.0);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::BevelJoin);
@@ -403,8 +405,7 @@ TEST(GraphGeometry, DashesDrawnByTheBatchLieWhereThePaintersDashesLie)
         sv::raster::LineBatch batch(p, QRectF(0, 0, 80, 40), storage);
         ASSERT_TRUE(batch.isValid());
         const std::vector<double> pattern{5.0, 3.0};
-        for (std::vector<QPointF>& dash : dashes(line, pattern))
-            batch.add(std::move(dash), pen.color(), pen.widthF());
+        batch.addDashes(dashes(line, pattern), pen.color(), pen.widthF());
     }
     {
         QPainter p(&theirs);
@@ -423,5 +424,8 @@ TEST(GraphGeometry, DashesDrawnByTheBatchLieWhereThePaintersDashesLie)
         }
     }
     EXPECT_NEAR(double(totalOurs), double(totalTheirs), 0.08 * double(totalTheirs));
-    EXPECT_LE(apart, 96);
+    // The batch's joins are round, the pen's bevelled: at the jump's sharp
+    // corner that is half a pixel's ink. Dashes blended over one another
+    // where the pen draws them once would be more.
+    EXPECT_LE(apart, 128);
 }

@@ -51,9 +51,8 @@ public:
     bool isValid() const { return m_image != nullptr; }
     // A polyline in p's coordinates whose x runs one way, drawn as a pen of
     // the given width with round ends and joins; a point that is not finite
-    // breaks it. Over a point or more per
-    // pixel column a wide line is the band of its points' spread widened,
-    // which is all a wide pen then shows.
+    // breaks it. Over a point or more per pixel column a wide line is the
+    // band of its points' spread widened, which is all a wide pen then shows.
     void add(std::span<const QPointF> points, const QColor& color, double width = 1.0);
     // The same, taking over the points' storage rather than copying it.
     void add(std::vector<QPointF>&& points, const QColor& color, double width = 1.0);

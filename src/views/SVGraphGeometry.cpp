@@ -436,8 +436,14 @@ QPolygonF segmentAreaPolygon(const LineSegment& s, double floorY)
 std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::span<const double> pattern)
 {
     std::vector<std::vector<QPointF>> out;
-    if (points.empty() || pattern.empty())
+    if (points.empty())
         return out;
+    // A pattern with a length that is not above 0 would never get past it:
+    // the line is then drawn whole.
+    if (pattern.empty() || !std::ranges::all_of(pattern, [](double d) { return d > 0; })) {
+        out.emplace_back(points.begin(), points.end());
+        return out;
+    }
     std::size_t k = 0;
     double left = pattern[0]; // of the current dash or gap
     bool on = true;

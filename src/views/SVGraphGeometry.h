@@ -148,7 +148,8 @@ std::vector<LineSegment> lineSegments(const SVDataPointBuffer& samples, const Li
 // The filled area under a segment down to the chart's floor.
 QPolygonF segmentAreaPolygon(const LineSegment& s, double floorY);
 // The dashes a dash pattern (lengths on and off in turn, from the first
-// point, each above 0) leaves of a polyline, each a polyline of its own.
+// point) leaves of a polyline, each a polyline of its own; the whole line
+// when a length is not above 0.
 std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::span<const double> pattern);
 
 // ---- hover bubble ----

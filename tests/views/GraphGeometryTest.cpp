@@ -355,10 +355,12 @@ TEST(GraphGeometry, DashesFollowThePatternAlongThePolyline)
 {
     using Line = std::vector<QPointF>;
     const std::vector<double> pattern{5, 3};
+    const std::vector<double> stuck{0, 0};
     struct Case {
         const char* what;
         Line points;
         std::vector<Line> expected;
+        const std::vector<double>* pattern = nullptr; // the 5/3 pattern when null
     } cases[] = {
         {"straight", {{0, 0}, {20, 0}}, {{{0, 0}, {5, 0}}, {{8, 0}, {13, 0}}, {{16, 0}, {20, 0}}}},
         // The pattern runs on through a corner, and a dash takes the corner with it.
@@ -367,9 +369,11 @@ TEST(GraphGeometry, DashesFollowThePatternAlongThePolyline)
         {"ends as a gap ends", {{0, 0}, {8, 0}}, {{{0, 0}, {5, 0}}}},
         {"a point alone", {{4, 4}}, {{{4, 4}}}},
         {"nothing", {}, {}},
+        // A length of 0 would never be got past: the whole line, drawn at once.
+        {"a length of 0", {{0, 0}, {20, 0}}, {{{0, 0}, {20, 0}}}, &stuck},
     };
     for (const Case& c : cases) {
-        const auto got = dashes(c.points, pattern);
+        const auto got = dashes(c.points, c.pattern ? *c.pattern : pattern);
         ASSERT_EQ(got.size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < got.size(); ++i) {
             ASSERT_EQ(got[i].size(), c.expected[i].size()) << c.what << " dash " << i;

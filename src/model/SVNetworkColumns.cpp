@@ -519,30 +519,53 @@ QVariant sortValue(const SVNetworkDelegate* row, const SVNetworkColumn* column, 
 std::optional<std::vector<qsizetype>> integerOrder(std::span<const SVNetworkDelegate* const> rows,
                                                    const SVColumnSortKey& key)
 {
-    if (key.comparison != C::Compare)
+    const std::optional<SVIntegerSortKey> reader = SVIntegerSortKey::of(key);
+    if (!reader)
         return std::nullopt;
-    const SVNetworkColumn* column = networkColumnForSortKey(key.key);
     std::vector<std::pair<qint64, qsizetype>> pairs;
     pairs.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         prefetchAhead(rows, i);
-        const QVariant v = sortValue(rows[i], column, key.key);
-        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int)
+        const std::optional<qint64> v = rows[i] ? reader->valueOf(*rows[i]) : std::nullopt;
+        if (!v)
             return std::nullopt;
-        pairs.emplace_back(v.toLongLong(), qsizetype(i));
+        pairs.emplace_back(*v, qsizetype(i));
     }
-    if (key.ascending)
-        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    else
-        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<qsizetype> order;
-    order.reserve(pairs.size());
-    for (const auto& p : pairs)
-        order.push_back(p.second);
-    return order;
+    return integerSortOrder(std::move(pairs), key.ascending);
 }
 
 } // namespace
+
+std::optional<SVIntegerSortKey> SVIntegerSortKey::of(const SVColumnSortKey& key)
+{
+    if (key.comparison != C::Compare)
+        return std::nullopt;
+    SVIntegerSortKey k;
+    k.m_key = key.key;
+    k.m_column = networkColumnForSortKey(key.key);
+    return k;
+}
+
+std::optional<qint64> SVIntegerSortKey::valueOf(const SVNetworkDelegate& row) const
+{
+    const QVariant v = sortValue(&row, m_column, m_key);
+    if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int)
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+std::vector<qsizetype> integerSortOrder(std::vector<std::pair<qint64, qsizetype>>&& values, bool ascending)
+{
+    if (ascending)
+        std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    else
+        std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<qsizetype> order;
+    order.reserve(values.size());
+    for (const auto& p : values)
+        order.push_back(p.second);
+    return order;
+}
 
 std::vector<qsizetype> sortedRowOrder(std::span<const SVNetworkDelegate* const> rows,
                                       std::span<const SVColumnSortKey> keys)

@@ -5,7 +5,9 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class SVNetwork;
@@ -103,6 +105,26 @@ struct SVColumnSortKey {
 // has no values.
 std::vector<qsizetype> sortedRowOrder(std::span<const SVNetworkDelegate* const> rows,
                                       std::span<const SVColumnSortKey> keys);
+
+// A key compared as numbers, resolved once, for callers that read each
+// row's value where the row is at hand (on the thread that holds it) and
+// sort the values afterwards as sortedRowOrder would.
+class SVIntegerSortKey {
+public:
+    // None for a key compared any other way.
+    static std::optional<SVIntegerSortKey> of(const SVColumnSortKey& key);
+    // The row's value, none when it is not a whole number: such a key is
+    // then sorted by sortedRowOrder itself.
+    std::optional<qint64> valueOf(const SVNetworkDelegate& row) const;
+
+private:
+    QString m_key;
+    const SVNetworkColumn* m_column = nullptr;
+};
+
+// Places ordered stably by their values, as sortedRowOrder orders one key
+// of whole numbers: each pair is a value and its place.
+std::vector<qsizetype> integerSortOrder(std::vector<std::pair<qint64, qsizetype>>&& values, bool ascending);
 
 // Sorts rows the way the column's sort descriptor does, stably: by the
 // column's sort key and comparison, ascending or descending. Rows of a

@@ -55,6 +55,7 @@ public:
     }
     const SidebarTexts& sidebarTexts() const { return m_sidebar; }
     bool shown = true; // not dropped by the side filter
+    qint64 sortValue = 0; // under a single key of whole numbers, read with the rest
 
     qint64 securityModeCode()
     {
@@ -326,6 +327,19 @@ SVAssociation SVAssociation::of(const CWInterface* wifi)
 
 namespace SVNetworkFilter {
 
+namespace {
+
+void reorder(SVNetworkList& list, const std::vector<qsizetype>& order)
+{
+    SVNetworkList sorted;
+    sorted.reserve(list.size());
+    for (qsizetype i : order)
+        sorted.append(std::move(list[i]));
+    list = std::move(sorted);
+}
+
+} // namespace
+
 SVNetworkList filterNetworks(const SVNetworkList& list, const QString& filter, QSet<QString>* identifiers)
 {
     return networksOf(list, filterRows(rowsOf(list), filter, identifiers));
@@ -355,11 +369,7 @@ void sortNetworks(SVNetworkList& list, const QList<SVSortDescriptor>& descriptor
     rows.reserve(size_t(list.size()));
     for (const auto& n : list)
         rows.push_back(n.get());
-    SVNetworkList sorted;
-    sorted.reserve(list.size());
-    for (qsizetype i : sortedRowOrder(rows, keys))
-        sorted.append(std::move(list[i]));
-    list = std::move(sorted);
+    reorder(list, sortedRowOrder(rows, keys));
 }
 
 QString thresholdNoticeText(qint64 threshold, qint64 units)
@@ -392,6 +402,15 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     if (!state.filterString.isEmpty())
         expression = SVFilterExpression::parse(state.filterString);
     const unsigned needed = expression ? expression->neededFacts() : 0;
+    // One key of whole numbers (the table's usual order, by signal): each
+    // shown record's value is read while its lock is held, rather than in a
+    // pass of its own that fetches every record again.
+    std::optional<SVIntegerSortKey> numberKey;
+    if (state.sortDescriptors.size() == 1) {
+        const SVSortDescriptor& d = state.sortDescriptors.front();
+        numberKey = SVIntegerSortKey::of({d.key, comparisonOf(d.comparison), d.ascending});
+    }
+    std::atomic<bool> wholeNumbers{true};
 
     // A row for each record the show settings and the filter string let
     // through, in the record's place. The rows of the last filtering on this
@@ -420,6 +439,12 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
                         && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r));
             if (r.shown)
                 list[i]->setAssociated(isAssociatedWith(r, state));
+            if (r.shown && numberKey) {
+                if (const std::optional<qint64> v = numberKey->valueOf(n))
+                    r.sortValue = *v;
+                else
+                    wholeNumbers.store(false, std::memory_order_relaxed);
+            }
         }
         marks.fetch_or(seen, std::memory_order_relaxed);
     });
@@ -439,20 +464,30 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     SecurityTexts security;
     out.textFilteredNetworks.reserve(qsizetype(rows.size()));
     out.filteredNetworks.reserve(qsizetype(rows.size()));
+    std::vector<std::pair<qint64, qsizetype>> sortValues; // each shown record's, with its place
+    if (numberKey)
+        sortValues.reserve(rows.size());
     for (Row* r : rows) {
         const SecurityTexts::Texts& s = security.of(r->securityModeCode());
         const Row::SidebarTexts& t = r->sidebarTexts();
         sidebar.add(t.ssid, t.phyMode, s.hasLong, s.shortText, t.apid, r->deviceid(), t.vendor);
         const std::shared_ptr<SVNetwork>& network = list[r->index()];
         out.textFilteredNetworks.append(network);
-        if (r->shown)
-            out.filteredNetworks.append(network);
+        if (!r->shown)
+            continue;
+        if (numberKey)
+            sortValues.emplace_back(r->sortValue, out.filteredNetworks.size());
+        out.filteredNetworks.append(network);
     }
+    // The sidebar holds the rows' texts by address: made before they go.
+    out.sideViewItems = sidebar.items();
     read.clear();
     spareRows = std::move(read);
 
-    sortNetworks(out.filteredNetworks, state.sortDescriptors);
-    out.sideViewItems = sidebar.items();
+    if (numberKey && wholeNumbers.load())
+        reorder(out.filteredNetworks, integerSortOrder(std::move(sortValues), state.sortDescriptors.front().ascending));
+    else
+        sortNetworks(out.filteredNetworks, state.sortDescriptors);
     return out;
 }
 

@@ -115,12 +115,12 @@ void addChildrenByTitle(SVSideViewItem& parent, const std::vector<Entry>& entrie
     last.children = parent.children;
 }
 
-std::vector<Entry> entriesOf(const QSet<SVSideViewText>& set)
+std::vector<Entry> entriesOf(const QSet<SVSideViewBuilder::Ref>& set)
 {
     std::vector<Entry> out;
     out.reserve(size_t(set.size()));
-    for (const SVSideViewText& s : set)
-        out.push_back({&s.text, &s.text});
+    for (const SVSideViewBuilder::Ref s : set)
+        out.push_back({&s.text->text, &s.text->text});
     return out;
 }
 
@@ -188,9 +188,17 @@ QVector<SVSideViewItem> sideViewItemsForSources(const std::optional<QVector<SVSi
 {
     if (!list)
         return {SVSideViewItem::itemWithTitle(tr("Results").toUpper(), SVSideViewItem::GroupIdentifier)};
+    // The texts with their hashes, held until the items are made.
+    struct Texts {
+        SVSideViewText ssid, phyMode, shortSecurityMode, apid, vendor;
+    };
+    std::vector<Texts> texts;
+    texts.reserve(size_t(list->size()));
     SVSideViewBuilder builder(list->size());
-    for (const SVSideViewSource& r : *list)
-        builder.add(r);
+    for (const SVSideViewSource& r : *list) {
+        const Texts& t = texts.emplace_back(Texts{r.ssid, r.phyMode, r.shortSecurityMode, r.apid, r.vendor});
+        builder.add(t.ssid, t.phyMode, !r.securityMode.isEmpty(), t.shortSecurityMode, t.apid, r.deviceid, t.vendor);
+    }
     return builder.items();
 }
 
@@ -204,22 +212,22 @@ void SVSideViewBuilder::add(const SVSideViewText& ssid, const SVSideViewText& ph
                             const QString& deviceid, const SVSideViewText& vendor)
 {
     static const SVSideViewText unknownVendor(SVSideViewItem::UnknownVendorTitle);
-    m_names.insert(ssid);
+    m_names.insert({&ssid});
     if (!phyMode.text.isEmpty())
-        m_phyModes.insert(phyMode);
+        m_phyModes.insert({&phyMode});
     if (hasSecurityMode) {
         if (shortSecurityMode.text.isEmpty())
             m_anyOpen = true; // titled once, at the end
         else
-            m_security.insert(shortSecurityMode);
+            m_security.insert({&shortSecurityMode});
     }
     // A radio heard under one BSSID is titled by its device identifier,
     // one with several virtual BSSIDs by its radio identifier.
-    if (auto it = m_accessPoints.find(apid); it != m_accessPoints.end())
-        *it = apid.text;
+    if (auto it = m_accessPoints.find({&apid}); it != m_accessPoints.end())
+        *it = &apid.text;
     else
-        m_accessPoints.insert(apid, deviceid);
-    m_vendors.insert(vendor.text.isEmpty() ? unknownVendor : vendor);
+        m_accessPoints.insert({&apid}, &deviceid);
+    m_vendors.insert({vendor.text.isEmpty() ? &unknownVendor : &vendor});
 }
 
 QVector<SVSideViewItem> SVSideViewBuilder::items() const
@@ -251,7 +259,8 @@ QVector<SVSideViewItem> SVSideViewBuilder::items() const
     SVSideViewItem sec = category("Security", true);
     const QString open = SVSideViewItem::openTitle();
     std::vector<Entry> security = entriesOf(m_security);
-    if (m_anyOpen && !m_security.contains(SVSideViewText(open)))
+    const SVSideViewText openText(open);
+    if (m_anyOpen && !m_security.contains({&openText}))
         security.push_back({&open, &open});
     addChildrenByTitle(sec, security, SVSideViewItem::SecurityModeIdentifier);
 
@@ -259,7 +268,7 @@ QVector<SVSideViewItem> SVSideViewBuilder::items() const
     std::vector<Entry> accessPoints;
     accessPoints.reserve(size_t(m_accessPoints.size()));
     for (auto it = m_accessPoints.cbegin(); it != m_accessPoints.cend(); ++it)
-        accessPoints.push_back({&it.key().text, &it.value()});
+        accessPoints.push_back({&it.key().text->text, it.value()});
     addChildrenByTitle(ap, accessPoints, SVSideViewItem::AccessPointIdentifier);
 
     SVSideViewItem vendor = category("Vendor", true);

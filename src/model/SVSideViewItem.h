@@ -89,7 +89,10 @@ struct SVSideViewText {
 };
 
 // Gathers the sidebar's entries record by record, for callers that read the
-// records' values themselves rather than make a source for each.
+// records' values themselves rather than make a source for each. The texts
+// are kept by address, not copied: a copy would touch every text's shared
+// data twice more (taken and let go), far apart in memory on long lists.
+// Each text added must outlive the call to items().
 class SVSideViewBuilder {
 public:
     explicit SVSideViewBuilder(qsizetype expected = 0);
@@ -97,16 +100,19 @@ public:
     void add(const SVSideViewText& ssid, const SVSideViewText& phyMode, bool hasSecurityMode,
              const SVSideViewText& shortSecurityMode, const SVSideViewText& apid, const QString& deviceid,
              const SVSideViewText& vendor);
-    void add(const SVSideViewSource& r)
-    {
-        add(r.ssid, r.phyMode, !r.securityMode.isEmpty(), r.shortSecurityMode, r.apid, r.deviceid, r.vendor);
-    }
     // The group row and the six categories.
     QVector<SVSideViewItem> items() const;
 
+    // A text kept by address, hashed and compared by the text.
+    struct Ref {
+        const SVSideViewText* text;
+        friend bool operator==(Ref a, Ref b) { return *a.text == *b.text; }
+        friend size_t qHash(Ref r, size_t = 0) { return r.text->hash; }
+    };
+
 private:
-    QSet<SVSideViewText> m_names, m_phyModes, m_security, m_vendors;
-    QHash<SVSideViewText, QString> m_accessPoints; // radio identifier -> title
+    QSet<Ref> m_names, m_phyModes, m_security, m_vendors;
+    QHash<Ref, const QString*> m_accessPoints; // radio identifier -> title
     bool m_anyOpen = false;
 };
 

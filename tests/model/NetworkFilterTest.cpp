@@ -233,16 +233,20 @@ TEST(NetworkFilter, StableSortByDescriptors)
          "Alpha net2 Net10 Net1"},
         {{{"noSuchKey", true, C::Compare}}, "Net10 net2 Net1 Alpha"},
     };
+    // The filter reads a key of whole numbers with the rest of each record
+    // and sorts it apart: it must order as the sort itself does, ties and
+    // all, and leave the records the side filter hides out of it.
     for (const auto& c : cases) {
         SVNetworkList sorted = list;
         SVNetworkFilter::sortNetworks(sorted, c.by);
         EXPECT_EQ(names(sorted), QString(c.order));
+        SVFilterState state;
+        state.sortDescriptors = c.by;
+        EXPECT_EQ(names(SVNetworkFilter::filterAndSetNetworks(list, state).filteredNetworks), QString(c.order));
+        state.sourceItemFilterIdentifier = SVSideViewItem::NetworkNameIdentifier;
+        state.sourceItemFilterString = "net2";
+        EXPECT_EQ(names(SVNetworkFilter::filterAndSetNetworks(list, state).filteredNetworks), QString("net2"));
     }
-
-    SVFilterState state;
-    state.sortDescriptors = {{"rssiValue", false, C::Compare}};
-    EXPECT_EQ(names(SVNetworkFilter::filterAndSetNetworks(list, state).filteredNetworks),
-              QString("Net1 Net10 net2 Alpha"));
 }
 
 TEST(NetworkFilter, OneTermAndOneStringOverTheRecords)

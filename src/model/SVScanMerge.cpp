@@ -161,8 +161,13 @@ SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetwork
             if (k + kAhead / 2 < end && heard[std::size_t(k + kAhead / 2)].step == Heard::Step::First)
                 networks[heard[std::size_t(k + kAhead / 2)].place]->prefetchForMerge();
             Heard& h = heard[std::size_t(k)];
-            if (h.step == Heard::Step::First)
-                mergeInto(*networks[h.place], results[k], std::move(h.facts), scanTime);
+            if (h.step != Heard::Step::First)
+                continue;
+            mergeInto(*networks[h.place], results[k], std::move(h.facts), scanTime);
+            // What the record let go of (its last texts and elements, swapped
+            // into the moved-from facts) is freed here, beside the others,
+            // not one result at a time once the merge is done.
+            h.facts = {};
         }
     });
 

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -185,7 +186,7 @@ void AppDelegate::onFileSummaryExportSelectedNetworks()
     SVNetworkList selected;
     {
         std::lock_guard g(m_lock);
-        for (const auto& n : m_networks)
+        for (const auto& n : std::as_const(m_networks))
             if (n->userHighlighted())
                 selected.append(n);
     }
@@ -225,7 +226,7 @@ void AppDelegate::onFileAnnotationsExportCSV()
     if (!hasUnsavedResults()) {
         // A shown document's records carry the annotations they were saved with.
         std::lock_guard g(m_lock);
-        for (const auto& n : m_networks)
+        for (const auto& n : std::as_const(m_networks))
             if (n->hasAnnotations())
                 map.insert(n->bssid(), n->annotations());
     }
@@ -282,7 +283,7 @@ void AppDelegate::onFileAnnotationsImportCSV()
     store.saveToDiskInBackground();
     {
         std::lock_guard g(m_lock);
-        for (const auto& n : m_networks)
+        for (const auto& n : std::as_const(m_networks))
             n->annotationsDidChange();
     }
     configureAll();

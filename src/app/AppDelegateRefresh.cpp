@@ -27,6 +27,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -200,7 +201,7 @@ void AppDelegate::configureNetworksView()
     std::lock_guard g(m_lock);
     QVector<SVNetworkRow> rows;
     rows.reserve(m_filteredNetworks.size());
-    for (const auto& n : m_filteredNetworks)
+    for (const auto& n : std::as_const(m_filteredNetworks))
         rows.append(n);
     QTreeView* view = m_window->networksView();
     const auto selectedRows = [&] {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 using namespace sv::graph;
 
@@ -133,7 +134,7 @@ void SVNetworkDetailsView::rebuildBarLists()
         m_coChannelCount = 0;
         if (selected) {
             NetworkList kept;
-            for (const auto& n : m_networks)
+            for (const auto& n : std::as_const(m_networks))
                 if (n->channel() == selected->channel() && !n->userHidden())
                     kept.append(n);
             m_coChannelCount = kept.size();

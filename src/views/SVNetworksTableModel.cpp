@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 SVNetworksTableModel::SVNetworksTableModel(QObject* parent)
     : QAbstractItemModel(parent), m_palette(networkCellPaletteFromTheme())
@@ -29,8 +30,11 @@ void SVNetworksTableModel::setRows(QVector<SVNetworkRow> rows)
     // Most ticks bring the same records, their values changed and now and
     // then their order: a reset would lay out and repaint the whole table,
     // its header and scroll bars with it, and drop the view's indexes.
+    // Read through const: the caller usually keeps a copy of the old rows,
+    // and a non-const walk would copy all of them to detach.
+    const QVector<SVNetworkRow>& old = m_rows;
     const auto same = [](const SVNetworkRow& a, const SVNetworkRow& b) { return a.get() == b.get(); };
-    if (rows.size() == m_rows.size() && std::ranges::equal(rows, m_rows, same)) {
+    if (rows.size() == old.size() && std::ranges::equal(std::as_const(rows), old, same)) {
         m_rows = std::move(rows);
         redrawAll();
         return;
@@ -39,10 +43,10 @@ void SVNetworksTableModel::setRows(QVector<SVNetworkRow> rows)
     if (rows.size() == m_rows.size()) {
         places.reserve(rows.size());
         for (int i = 0; i < rows.size(); ++i)
-            places.insert(rows[i].get(), i);
+            places.insert(std::as_const(rows)[i].get(), i);
     }
     const bool sameRecords = rows.size() == m_rows.size() && places.size() == rows.size()
-                             && std::ranges::all_of(m_rows, [&](const SVNetworkRow& r) { return places.contains(r.get()); });
+                             && std::ranges::all_of(old, [&](const SVNetworkRow& r) { return places.contains(r.get()); });
     if (!sameRecords) {
         beginResetModel();
         m_rows = std::move(rows);
@@ -56,7 +60,7 @@ void SVNetworksTableModel::setRows(QVector<SVNetworkRow> rows)
     QModelIndexList moved;
     moved.reserve(persistent.size());
     for (const QModelIndex& i : persistent)
-        moved.append(index(places.value(m_rows[i.row()].get()), i.column()));
+        moved.append(index(places.value(old[i.row()].get()), i.column()));
     m_rows = std::move(rows);
     changePersistentIndexList(persistent, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

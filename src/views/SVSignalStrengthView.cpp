@@ -26,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 
 using namespace sv::graph;
 
@@ -172,7 +173,7 @@ void SVSignalStrengthView::setNetworks(const NetworkList& list)
     // or a record that was highlighted no longer is.
     if (auto hovered = m_moNetwork.lock(); m_moDataPoint && (!hovered || !list.contains(hovered)))
         m_moDataPoint.reset();
-    for (const auto& h : m_highlightedNetworks) {
+    for (const auto& h : std::as_const(m_highlightedNetworks)) {
         if (list.contains(h) && !h->userHighlighted()) {
             m_moDataPoint.reset();
             break;
@@ -863,7 +864,7 @@ void SVSignalStrengthView::pointerMoved(QPointF p)
             const double oldest = ref - (G.right() - p.x() + 50) / perSecond;
             const Value value = hoverValue();
             double bestD = -1;
-            for (const auto& h : m_highlightedNetworks) {
+            for (const auto& h : std::as_const(m_highlightedNetworks)) {
                 h->visitDataPoints([&](const SVDataPointBuffer& samples) {
                     const std::size_t first = firstVisibleSample(samples, oldest);
                     for (std::size_t i = samples.size(); i-- > first;) {

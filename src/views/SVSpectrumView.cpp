@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 using namespace sv::graph;
 
@@ -62,7 +63,7 @@ void SVSpectrumView::drawCached(QPainter& p, const QRectF& R)
     m_showNetworkLabel = defaults.boolForKey(SVDefaultsKey::ShowNetworkLabel);
     m_has2Dot4GHzNetworks = m_has5GHzNetworks = false;
     bool dfsInUse = false;
-    for (const auto& n : m_networks) {
+    for (const auto& n : std::as_const(m_networks)) {
         if (n->is2Dot4GHz())
             m_has2Dot4GHzNetworks = true;
         else if (n->is5GHz())
@@ -81,7 +82,7 @@ void SVSpectrumView::drawCached(QPainter& p, const QRectF& R)
 
     // Highlighted records last, on top, in list order.
     NetworkList ordered;
-    for (const auto& n : m_networks) {
+    for (const auto& n : std::as_const(m_networks)) {
         if (highlightedOrGroup(*n))
             ordered.prepend(n);
         else

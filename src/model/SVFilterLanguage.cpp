@@ -368,15 +368,19 @@ std::vector<char> SVFilterExpression::evaluateTerm(const SVFilterTerm& t, const 
 {
     std::vector<char> flags(records.size());
     unsigned seen = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        unsigned mark = 0;
-        const bool match = matchTerm(t, records[i], &mark);
-        seen |= mark;
-        flags[i] = t.matchesAll || match != t.negated;
-    }
+    for (size_t i = 0; i < records.size(); ++i)
+        flags[i] = passesTerm(t, records[i], &seen);
     if (marks)
         *marks |= seen;
     return flags;
+}
+
+bool SVFilterExpression::passesTerm(const SVFilterTerm& t, const SVFilterFacts& record, unsigned* marks)
+{
+    unsigned mark = 0;
+    const bool match = matchTerm(t, record, &mark);
+    *marks |= mark;
+    return t.matchesAll || match != t.negated;
 }
 
 std::vector<char> SVFilterExpression::evaluate(const std::vector<SVFilterFacts>& records, unsigned* marks) const
@@ -394,12 +398,8 @@ bool SVFilterExpression::matches(const SVFilterFacts& record, unsigned* marks) c
     bool all = true;
     for (const SVFilterGroup& g : m_groups) {
         bool any = false;
-        for (const SVFilterTerm& t : g.terms) {
-            unsigned mark = 0;
-            const bool match = matchTerm(t, record, &mark);
-            seen |= mark;
-            any = any || t.matchesAll || match != t.negated;
-        }
+        for (const SVFilterTerm& t : g.terms)
+            any = passesTerm(t, record, &seen) || any; // every term, for its marks
         all = all && any;
     }
     if (marks)

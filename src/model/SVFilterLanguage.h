@@ -136,6 +136,10 @@ public:
     static QSet<QString> columnIdentifiers(unsigned marks);
 
 private:
+    // Whether the record passes one term, negation applied; the column it
+    // matched through (before negation) is or-ed into marks.
+    static bool passesTerm(const SVFilterTerm& term, const SVFilterFacts& record, unsigned* marks);
+
     QVector<SVFilterGroup> m_groups;
     unsigned m_needed = 0;
 };

@@ -612,7 +612,7 @@ std::optional<quint64> SVNetwork::bssidNumber() const
     return m_bssidNumber;
 }
 
-QString SVNetwork::ssidLocked() const
+const QString& SVNetwork::ssidLocked() const
 {
     if (!m_digest.ssid.isEmpty())
         return m_digest.ssid;
@@ -630,7 +630,7 @@ bool SVNetwork::isHidden() const
 QString SVNetwork::hiddenSSID() const { Guard g(m_lock); return m_hiddenSSID; }
 void SVNetwork::setHiddenSSID(const QString& text) { Guard g(m_lock); m_hiddenSSID = text; }
 
-QString SVNetwork::vendorLocked() const
+const QString& SVNetwork::vendorLocked() const
 {
     if (!m_vendor.isEmpty())
         return m_vendor;
@@ -664,10 +664,11 @@ QString SVNetwork::deviceidLocked() const
 
 QString SVNetwork::deviceid() const { Guard g(m_lock); return deviceidLocked(); }
 
-QString SVNetwork::apid() const
+QString SVNetwork::apid() const { Guard g(m_lock); return apidLocked(); }
+
+const QString& SVNetwork::apidLocked() const
 {
-    Guard g(m_lock);
-    const QString vendor = vendorLocked(); // first, as in deviceidLocked
+    const QString& vendor = vendorLocked(); // first, as in deviceidLocked
     if (!m_apid.isEmpty())
         return m_apid;
     const QString id = bssidLocked();
@@ -702,7 +703,7 @@ QString SVNetwork::apid() const
             mask(n - 5, id.mid(6, 2));
     }
     m_apid = a;
-    return a;
+    return m_apid;
 }
 
 SVNetwork::SideViewTexts SVNetwork::sideViewTexts() const
@@ -715,8 +716,8 @@ SVNetwork::SideViewTexts SVNetwork::sideViewTexts() const
             memo = SVSideViewText(now);
     };
     keep(m_sideViewTexts.ssid, ssidLocked());
-    keep(m_sideViewTexts.phyMode, phyModeText(m_digest.phyMode));
-    keep(m_sideViewTexts.apid, apid());
+    m_sideViewTexts.phyMode = &phyModeSideViewText(m_digest.phyMode);
+    keep(m_sideViewTexts.apid, apidLocked());
     keep(m_sideViewTexts.vendor, vendorLocked());
     return m_sideViewTexts;
 }
@@ -879,20 +880,25 @@ bool SVNetwork::is5GHz() const { return in(channel(), 36, 165); }
 
 // ---- PHY and rates ----
 
-QString SVNetwork::phyModeText(qint64 flags)
+const QString& SVNetwork::phyModeText(qint64 flags)
+{
+    return phyModeSideViewText(flags).text;
+}
+
+const SVSideViewText& SVNetwork::phyModeSideViewText(qint64 flags)
 {
     // Every row and filter pass asks: the 32 texts are made once.
-    static const std::array<QString, 32> texts = [] {
+    static const std::array<SVSideViewText, 32> texts = [] {
         static const std::pair<qint64, const char*> letters[] = {
             {PhyA, "a"}, {PhyB, "b"}, {PhyG, "g"}, {PhyN, "n"}, {PhyAC, "ac"},
         };
-        std::array<QString, 32> all;
+        std::array<SVSideViewText, 32> all;
         for (qint64 f = 0; f < 32; ++f) {
             QStringList parts;
             for (const auto& [bit, letter] : letters)
                 if (f & bit)
                     parts << QLatin1String(letter);
-            all[size_t(f)] = parts.join(QLatin1Char('/'));
+            all[size_t(f)] = SVSideViewText(parts.join(QLatin1Char('/')));
         }
         return all;
     }();

@@ -209,9 +209,13 @@ public:
     // virtual BSSIDs of one radio masked by "#".
     QString apid() const;
     // The texts the sidebar gathers, each with its hash: hashed again only
-    // once the text changed, as the sidebar asks for them on every tick.
+    // once the text changed, as the sidebar asks for them on every tick. The
+    // PHY mode is one of a fixed few that every record points at: copies of
+    // a text that all records share would have every thread of a long
+    // filtering take and let go of the same count.
     struct SideViewTexts {
-        SVSideViewText ssid, phyMode, apid, vendor;
+        SVSideViewText ssid, apid, vendor;
+        const SVSideViewText* phyMode = &phyModeSideViewText(0);
     };
     SideViewTexts sideViewTexts() const;
     // Stored device name, else the base-station name heard over the network (not cached).
@@ -244,7 +248,8 @@ public:
     // ---- PHY, rates, streams ----
     qint64 phyModeFlags() const; // bit set of PhyModeBit
     QString phyMode() const;     // "b/g/n"
-    static QString phyModeText(qint64 flags);
+    static const QString& phyModeText(qint64 flags);
+    static const SVSideViewText& phyModeSideViewText(qint64 flags); // lives as long as the program
     quint64 streams() const;
     std::vector<double> rates() const; // Mb/s, basic rates negative, ascending by magnitude
     void setRates(const std::vector<double>& rates);
@@ -404,10 +409,13 @@ private:
     qint64 channelLocked() const;
     qint64 channelCenterLocked() const;
     QString bssidLocked() const;
-    QString vendorLocked() const;
+    // References to the record's own texts, read under the lock: a copy
+    // would take and let go of text data that many records share.
+    const QString& vendorLocked() const;
+    const QString& apidLocked() const;
     QString deviceidLocked() const;
     QString annotationsLocked() const;
-    QString ssidLocked() const;
+    const QString& ssidLocked() const;
     qint64 rssiLastLocked() const;
     qint64 noiseLastLocked() const;
     qint64 snrLastLocked() const;

@@ -31,7 +31,7 @@ public:
     qsizetype index() const { return m_index; }
 
     const QString& ssid() { return texts().ssid.text; }
-    const QString& phyMode() { return texts().phyMode.text; }
+    const QString& phyMode() { return texts().phyMode->text; }
     const QString& vendor() { return texts().vendor.text; }
     const QString& apid() { return texts().apid.text; }
     const QString& deviceid() { return once(ReadDeviceid, m_deviceid, &SVNetwork::deviceid); }
@@ -470,7 +470,7 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     for (Row* r : rows) {
         const SecurityTexts::Texts& s = security.of(r->securityModeCode());
         const Row::SidebarTexts& t = r->sidebarTexts();
-        sidebar.add(t.ssid, t.phyMode, s.hasLong, s.shortText, t.apid, r->deviceid(), t.vendor);
+        sidebar.add(t.ssid, *t.phyMode, s.hasLong, s.shortText, t.apid, r->deviceid(), t.vendor);
         const std::shared_ptr<SVNetwork>& network = list[r->index()];
         out.textFilteredNetworks.append(network);
         if (!r->shown)

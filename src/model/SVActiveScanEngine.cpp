@@ -3,9 +3,13 @@
 #include "model/CWInterfaceUtil.h"
 #include "model/CWNetworkUtil.h"
 #include "platform/Clock.h"
+#include "platform/Bssid.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
+#include <QSet>
+
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -22,22 +26,49 @@ constexpr bool kWaitAfterDirectedScan = true;
 // and the band. The keys make a pass linear in the networks heard.
 class UniqueNetworks {
 public:
+    explicit UniqueNetworks(qsizetype expected = 0)
+    {
+        m_numbers.reserve(expected);
+        m_list.reserve(expected);
+    }
     void add(const CWNetwork& n)
     {
-        if (m_keys.insert(keyOf(n.bssid(), n.wlanChannel().channelBand())).second)
-            m_list.push_back(n);
+        const QString bssid = n.bssid();
+        const int band = n.wlanChannel().channelBand();
+        if (const std::optional<quint64> number = numberOf(bssid)) {
+            const qsizetype before = m_numbers.size();
+            m_numbers.insert({*number, band});
+            if (m_numbers.size() == before)
+                return;
+        } else if (!m_texts.insert(textKey(bssid, band)).second) {
+            return;
+        }
+        m_list.push_back(n);
     }
-    bool contains(const QString& bssid, int band) const { return m_keys.contains(keyOf(bssid, band)); }
+    bool contains(const QString& bssid, int band) const
+    {
+        if (const std::optional<quint64> number = numberOf(bssid))
+            return m_numbers.contains({*number, band});
+        return m_texts.contains(textKey(bssid, band));
+    }
     bool isEmpty() const { return m_list.isEmpty(); }
     QList<CWNetwork> take() { return std::move(m_list); }
 
 private:
-    static std::pair<QString, int> keyOf(const QString& bssid, int band) { return {bssid.toCaseFolded(), band}; }
+    // A BSSID written in its usual 17 characters is keyed by its number,
+    // which is the same exactly when the texts are the same without case: no
+    // text is made for each network of a pass. Any other text keeps its own.
+    static std::optional<quint64> numberOf(const QString& bssid)
+    {
+        return bssid.size() == 17 ? sv::parsedBssid(bssid) : std::nullopt;
+    }
+    static std::pair<QString, int> textKey(const QString& bssid, int band) { return {bssid.toCaseFolded(), band}; }
 
     struct Hash {
         size_t operator()(const std::pair<QString, int>& k) const { return qHash(k.first, size_t(k.second)); }
     };
-    std::unordered_set<std::pair<QString, int>, Hash> m_keys;
+    QSet<std::pair<quint64, int>> m_numbers;
+    std::unordered_set<std::pair<QString, int>, Hash> m_texts;
     QList<CWNetwork> m_list;
 };
 
@@ -139,7 +170,9 @@ void SVActiveScanEngine::scan()
         double pause = kPowerOffPause;
         if (m_wifi->powerOn()) {
             auto dictionaries = std::make_shared<QVector<QVariantMap>>();
-            for (const CWNetwork& n : scanForNetworks()) {
+            const QList<CWNetwork> networks = scanForNetworks();
+            dictionaries->reserve(networks.size());
+            for (const CWNetwork& n : networks) {
                 if (n.bssid().isEmpty()) {
                     qCInfo(lcSkyvane).noquote() << QStringLiteral("Network (%1) found but BSSID cannot be determined.")
                                                        .arg(n.ssid().isNull() ? QStringLiteral("<unknown>") : n.ssid());
@@ -176,9 +209,12 @@ QList<CWNetwork> SVActiveScanEngine::scanForNetworks()
         }
         if (inHand.isEmpty() && m_isRunning)
             inHand = m_wifi->scanForNetworksWithSSID(directedBytes, &lastError);
-        if (!inHand.isEmpty() && !lastError)
+        if (!inHand.isEmpty() && !lastError) {
+            if (collected.isEmpty())
+                collected = UniqueNetworks(inHand.size());
             for (const CWNetwork& n : inHand)
                 collected.add(n);
+        }
         if (collected.isEmpty()) {
             wait(kRetryPause);
             continue;
@@ -232,6 +268,8 @@ QList<CWNetwork> SVActiveScanEngine::scanForNetworks()
     const double elapsed = m_clock->monotonicSeconds() - start;
     if (elapsed < kMinimumPass)
         wait(kMinimumPass - elapsed);
+    if (front.isEmpty())
+        return collected.take();
     front.append(collected.take());
     return front;
 }

@@ -129,12 +129,17 @@ TEST(ScanEngine, DuplicatesAreRemovedByBandAndBssidIgnoringCase)
         {"bssid": "AA:BB:CC:00:00:01", "ssid": "A", "channel": 6},
         {"bssid": "aa:bb:cc:00:00:01", "ssid": "A", "channel": 36},
         {"ssid": "no address", "channel": 11},
-        {"bssid": "aa:bb:cc:00:00:02", "ssid": "B", "channel": 11}]})");
+        {"bssid": "aa:bb:cc:00:00:02", "ssid": "B", "channel": 11},
+        {"bssid": "0a:bb:cc:00:00:03", "ssid": "C", "channel": 1},
+        {"bssid": "a:bb:cc:0:0:3", "ssid": "C", "channel": 1},
+        {"bssid": "A:BB:CC:0:0:3", "ssid": "C", "channel": 6}]})");
     const auto passes = h.run(1);
     // The first of a band wins; the other band stays; a network without a
-    // BSSID is left out.
+    // BSSID is left out. A BSSID written otherwise is told apart by its
+    // text, without case.
     EXPECT_EQ(bssids(passes.at(0).results),
-              QStringList({"aa:bb:cc:00:00:01/1", "aa:bb:cc:00:00:01/36", "aa:bb:cc:00:00:02/11"}));
+              QStringList({"aa:bb:cc:00:00:01/1", "aa:bb:cc:00:00:01/36", "aa:bb:cc:00:00:02/11",
+                           "0a:bb:cc:00:00:03/1", "a:bb:cc:0:0:3/1"}));
 }
 
 TEST(ScanEngine, MissingAssociatedNetworkGetsDirectedScanFirst)

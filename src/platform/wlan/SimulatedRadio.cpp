@@ -407,6 +407,7 @@ QString SimulatedRadio::interfaceName() const { return m_name; }
 QList<CWNetwork> SimulatedRadio::networksAt(int number, const std::optional<QByteArray>& ssid) const
 {
     QList<CWNetwork> out;
+    out.reserve(qsizetype(m_scenario->networks.size()));
     for (const SimNetwork& n : m_scenario->networks) {
         if (ssid ? n.base.ssidData() != *ssid : !n.broadcast)
             continue;
@@ -418,7 +419,7 @@ QList<CWNetwork> SimulatedRadio::networksAt(int number, const std::optional<QByt
         net.setNoiseMeasurement(n.noise.at(number).value_or(0));
         if (n.hidden && !ssid)
             net.setSsidData(QByteArray());
-        out.push_back(net);
+        out.push_back(std::move(net));
     }
     return out;
 }

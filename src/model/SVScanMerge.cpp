@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -202,36 +203,53 @@ SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetwork
         created.push_back(std::move(record));
     }
 
-    // The list's records, then the new ones, less those past the limit. Each
-    // range of the list gathers its own (taking a record writes to it), and
-    // the ranges are joined in order.
+    // The list's records, then the new ones, less those past the limit.
     const auto seen = [&](SVNetwork& network) {
         const std::optional<double> elapsed = network.afterScan(scanTime);
         return elapsed && std::trunc(*elapsed) <= maxElapsed;
     };
+    std::vector<char> keep(std::size_t(networks.size()), 0);
+    std::atomic<bool> dropped{false};
+    forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
+        bool any = false;
+        for (qsizetype i = begin; i < end; ++i) {
+            prefetchAhead(networks, i, end);
+            keep[std::size_t(i)] = seen(*networks[i]);
+            any |= !keep[std::size_t(i)];
+        }
+        if (any)
+            dropped.store(true, std::memory_order_relaxed);
+    });
+    // Most ticks keep every record and find none new: the list itself is
+    // the result, rather than a copy that takes (and later lets go of)
+    // every record once more.
+    SVNetworkList createdKept;
+    for (const auto& network : created)
+        if (seen(*network))
+            createdKept.push_back(network);
+    if (!dropped.load() && createdKept.isEmpty())
+        return networks;
+    // Each range of the list gathers its own (taking a record writes to
+    // it), and the ranges are joined in order.
     std::vector<std::pair<qsizetype, SVNetworkList>> keptRanges;
     std::mutex keptLock;
     forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
         SVNetworkList range;
         range.reserve(end - begin);
-        for (qsizetype i = begin; i < end; ++i) {
-            prefetchAhead(networks, i, end);
-            if (seen(*networks[i]))
+        for (qsizetype i = begin; i < end; ++i)
+            if (keep[std::size_t(i)])
                 range.push_back(networks[i]);
-        }
         const std::lock_guard g(keptLock);
         keptRanges.emplace_back(begin, std::move(range));
     });
     std::sort(keptRanges.begin(), keptRanges.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     SVNetworkList kept;
-    kept.reserve(networks.size() + created.size());
+    kept.reserve(networks.size() + createdKept.size());
     for (auto& [begin, range] : keptRanges)
         for (auto& network : range)
             kept.push_back(std::move(network));
-    for (const auto& network : created)
-        if (seen(*network))
-            kept.push_back(network);
+    kept.append(std::move(createdKept));
     return kept;
 }
 

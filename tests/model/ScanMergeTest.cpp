@@ -112,6 +112,12 @@ TEST(ScanMerge, KeepsRecordsAndOrder)
     EXPECT_EQ(list[2]->bssid(), QStringLiteral("00:00:00:00:00:0C"));
     EXPECT_EQ(rssiHistory(*list[1]), (std::vector<qint64>{-60, -120}));
     EXPECT_FALSE(list[2]->userHidden());
+    // A tick that drops none and finds none new keeps the list as it was.
+    const auto again = mergeNetworks({scan("00:00:00:00:00:0b", 6, -61)}, list, T0.addSecs(4), 100, NoLimit);
+    ASSERT_EQ(again.size(), 3u);
+    for (qsizetype i = 0; i < again.size(); ++i)
+        EXPECT_EQ(again[i], list[i]) << i;
+    EXPECT_EQ(rssiHistory(*again[1]), (std::vector<qint64>{-60, -120, -61}));
 }
 
 TEST(ScanMerge, MalformedAddressesStillMatchThemselves)

@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -35,21 +34,14 @@ public:
     {
         const QString bssid = n.bssid();
         const int band = n.wlanChannel().channelBand();
-        if (const std::optional<quint64> number = numberOf(bssid)) {
-            const qsizetype before = m_numbers.size();
-            m_numbers.insert({*number, band});
-            if (m_numbers.size() == before)
-                return;
-        } else if (!m_texts.insert(textKey(bssid, band)).second) {
-            return;
-        }
-        m_list.push_back(n);
+        const std::optional<quint64> number = numberOf(bssid);
+        if (number ? insertNew(m_numbers, {*number, band}) : insertNew(m_texts, textKey(bssid, band)))
+            m_list.push_back(n);
     }
     bool contains(const QString& bssid, int band) const
     {
-        if (const std::optional<quint64> number = numberOf(bssid))
-            return m_numbers.contains({*number, band});
-        return m_texts.contains(textKey(bssid, band));
+        const std::optional<quint64> number = numberOf(bssid);
+        return number ? m_numbers.contains({*number, band}) : m_texts.contains(textKey(bssid, band));
     }
     bool isEmpty() const { return m_list.isEmpty(); }
     QList<CWNetwork> take() { return std::move(m_list); }
@@ -63,12 +55,17 @@ private:
         return bssid.size() == 17 ? sv::parsedBssid(bssid) : std::nullopt;
     }
     static std::pair<QString, int> textKey(const QString& bssid, int band) { return {bssid.toCaseFolded(), band}; }
+    // Whether key was not in the set yet.
+    template <typename Key>
+    static bool insertNew(QSet<Key>& set, const Key& key)
+    {
+        const qsizetype before = set.size();
+        set.insert(key);
+        return set.size() != before;
+    }
 
-    struct Hash {
-        size_t operator()(const std::pair<QString, int>& k) const { return qHash(k.first, size_t(k.second)); }
-    };
     QSet<std::pair<quint64, int>> m_numbers;
-    std::unordered_set<std::pair<QString, int>, Hash> m_texts;
+    QSet<std::pair<QString, int>> m_texts;
     QList<CWNetwork> m_list;
 };
 

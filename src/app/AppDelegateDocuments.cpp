@@ -30,7 +30,7 @@ namespace {
 
 QString quoted(const QString& path)
 {
-    return QStringLiteral("\"%1\"").arg(path);
+    return QStringLiteral("\"%1\"").arg(sv::isolatedText(path));
 }
 
 // The local files a drag carries.
@@ -306,7 +306,7 @@ void AppDelegate::openDidEnd(const std::shared_ptr<SVOpenJob>& job)
 void AppDelegate::showOpenFailedAlert(const QString& path, const QString& reason, const QString& details)
 {
     auto* alert = new SVAlert(m_window);
-    alert->setMessageText(tr("The file \"%1\" could not be read.").arg(QFileInfo(path).fileName()));
+    alert->setMessageText(tr("The file \"%1\" could not be read.").arg(sv::isolatedText(QFileInfo(path).fileName())));
     alert->setInformativeText(reason);
     alert->setAlertStyle(SVAlert::Style::Critical);
     if (!details.isEmpty())
@@ -329,7 +329,8 @@ void AppDelegate::reportDataPointsLeftOut(const QString& path, const SVNetworkLi
     if (leftOut == 0)
         return;
     auto* alert = new SVAlert(m_window);
-    alert->setMessageText(tr("Some samples in \"%1\" were left out.").arg(QFileInfo(path).fileName()));
+    alert->setMessageText(
+        tr("Some samples in \"%1\" were left out.").arg(sv::isolatedText(QFileInfo(path).fileName())));
     alert->setInformativeText(tr("%1 of the document's %2 samples were left out: a network keeps only its newest %3. "
                                  "Saving this survey keeps only the samples shown.")
                                   .arg(leftOut)
@@ -403,7 +404,7 @@ void AppDelegate::waitForBackgroundJobs()
 void AppDelegate::showDocumentTitle()
 {
     if (!m_documents->title().isEmpty())
-        m_window->setWindowTitle(sv::plainWindowTitle(m_documents->title()));
+        m_window->setWindowTitle(sv::plainWindowTitle(sv::shownText(m_documents->title())));
 }
 
 // ---- recent documents ----
@@ -425,10 +426,11 @@ void AppDelegate::rebuildRecentDocumentsMenu()
         return;
     recentMenu->clear();
     for (const QString& path : recentDocuments()) {
-        QAction* item = recentMenu->addAction(sv::plainMnemonicText(QFileInfo(path).fileName()), this, [this, path] {
+        const QString name = sv::plainMnemonicText(sv::shownText(QFileInfo(path).fileName()));
+        QAction* item = recentMenu->addAction(name, this, [this, path] {
             proceedAfterSaveQuestion([this, path] { doOpenWithFileInBackground(path); });
         });
-        item->setToolTip(sv::plainToolTip(path));
+        item->setToolTip(sv::plainToolTip(sv::shownText(path)));
     }
     if (!recentMenu->isEmpty())
         recentMenu->addSeparator();

@@ -18,6 +18,7 @@
 #include "model/SVNetworkColumns.h"
 #include "views/SVNetworksTableModel.h"
 #include "views/SVNetworksTableSetup.h"
+#include "views/SVPlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,7 +200,7 @@ void AppDelegate::doExportWithFileInBackground(const QString& path, const SVNetw
     // writing thread reads nothing the merge may be changing.
     SVCSVExportSnapshot snapshot =
         csvExportSnapshot(path, list, tableColumnIdentifiers(*networksView()->header()), m_units);
-    m_progress->showProgressPanelWithMessage(tr("Exporting") + QStringLiteral(" \"%1\"").arg(path));
+    m_progress->showProgressPanelWithMessage(tr("Exporting") + QStringLiteral(" \"%1\"").arg(sv::isolatedText(path)));
     m_exportJobs->start([this, snapshot = std::move(snapshot)] {
         QString error;
         const bool written = writeCSVExport(snapshot, &error);
@@ -208,7 +209,8 @@ void AppDelegate::doExportWithFileInBackground(const QString& path, const SVNetw
             [this, path = snapshot.filename, written, error] {
                 m_progress->hideProgressPanel();
                 if (!written)
-                    showFileAlert(m_window, tr("The file \"%1\" could not be written.").arg(path), error);
+                    showFileAlert(m_window, tr("The file \"%1\" could not be written.").arg(sv::isolatedText(path)),
+                                  error);
                 emit csvExportDidEnd(path, written);
             },
             Qt::QueuedConnection);
@@ -232,7 +234,7 @@ void AppDelegate::onFileAnnotationsExportCSV()
     }
     QString error;
     if (!sv::writeFileWhole(path, annotationsCSVData(map), &error))
-        showFileAlert(m_window, tr("The file \"%1\" could not be written.").arg(path), error);
+        showFileAlert(m_window, tr("The file \"%1\" could not be written.").arg(sv::isolatedText(path)), error);
 }
 
 void AppDelegate::onFileAnnotationsImportCSV()
@@ -240,7 +242,7 @@ void AppDelegate::onFileAnnotationsImportCSV()
     const QString path = runFilePanel(QStringLiteral("annotationsImport"), QString());
     if (path.isEmpty())
         return;
-    const QString cannotRead = tr("The file \"%1\" could not be read.").arg(path);
+    const QString cannotRead = tr("The file \"%1\" could not be read.").arg(sv::isolatedText(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         showFileAlert(m_window, cannotRead, file.errorString());
@@ -265,11 +267,11 @@ void AppDelegate::onFileAnnotationsImportCSV()
     const SVAnnotationsImport import = parseAnnotationsCSV(text);
     switch (import.refusal) {
     case SVAnnotationsImport::Refusal::Malformed:
-        showFileAlert(m_window, tr("The file \"%1\" is not a valid annotations file.").arg(path),
+        showFileAlert(m_window, tr("The file \"%1\" is not a valid annotations file.").arg(sv::isolatedText(path)),
                       tr("Line %1 could not be read. Nothing was imported.").arg(import.line));
         return;
     case SVAnnotationsImport::Refusal::NotAnnotations:
-        showFileAlert(m_window, tr("The file \"%1\" is not an annotations file.").arg(path),
+        showFileAlert(m_window, tr("The file \"%1\" is not an annotations file.").arg(sv::isolatedText(path)),
                       tr("Its lines hold more than a BSSID and an annotation, as an exported network list does. "
                          "Nothing was imported."));
         return;

@@ -3,6 +3,7 @@
 #include "app/SVAlert.h"
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
+#include "views/SVPlainText.h"
 
 #include <QFileInfo>
 
@@ -30,7 +31,7 @@ void SVFileAlerts::saveDidFail(const QString& path, const QString& reason)
     if (m_failing.contains(path))
         return;
     m_failing.insert(path);
-    show(tr("Unable to save \"%1\".").arg(QFileInfo(path).fileName()), reason);
+    show(tr("Unable to save \"%1\".").arg(sv::isolatedText(QFileInfo(path).fileName())), reason);
 }
 
 void SVFileAlerts::reportAnnotationsReadError(const QString& error)
@@ -58,7 +59,7 @@ void SVFileAlerts::reportSettingsReadProblem(const QString& readError, const QSt
     show(tr("Some lines of the settings could not be read."),
          tr("The settings that could be read are used. Lines that are no settings, comments among them, are left "
             "out when the settings are next saved; the file as it was is kept as \"%1\".")
-             .arg(QFileInfo(setAsideFile).fileName()));
+             .arg(sv::isolatedText(QFileInfo(setAsideFile).fileName())));
 }
 
 void SVFileAlerts::reportAnnotationsMovedAside(const QString& aside)
@@ -69,7 +70,7 @@ void SVFileAlerts::reportAnnotationsMovedAside(const QString& aside)
     show(tr("The annotations could not be read."),
          tr("The annotations file is damaged. It was moved to \"%1\", where it is kept as it was; "
             "the annotations start empty.")
-             .arg(aside));
+             .arg(sv::isolatedText(aside)));
 }
 
 void SVFileAlerts::show(const QString& message, const QString& information)

@@ -78,11 +78,12 @@ QString signalQualityWord(qint64 snr, bool* warning)
 SVNetworkDetailsTexts networkDetailsTexts(const SVNetwork& n, int units, bool scanning)
 {
     SVNetworkDetailsTexts t;
-    t.ssid = n.ssid();
-    t.bssid = n.bssid();
-    t.vendor = n.vendor();
-    if (!t.vendor.isEmpty())
-        t.vendorURL = webAddress(SVVendorDatabaseHelper::sharedDatabase().urlForVendor(t.vendor));
+    t.ssid = sv::shownText(n.ssid());
+    t.bssid = sv::shownText(n.bssid());
+    const QString vendor = n.vendor();
+    t.vendor = sv::shownText(vendor);
+    if (!vendor.isEmpty())
+        t.vendorURL = webAddress(SVVendorDatabaseHelper::sharedDatabase().urlForVendor(vendor));
     t.band = n.humanReadableChannelBand();
     t.networkType = n.networkType();
     const QString phy = n.phyMode();

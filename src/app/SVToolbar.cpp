@@ -115,7 +115,8 @@ void SVMainToolbar::setInfoText(const QString& text, const QString& toolTip)
     if (!infoButton)
         return;
     const int room = std::max(0, infoButton->width() - 16);
-    infoButton->setText(sv::plainMnemonicText(infoButton->fontMetrics().elidedText(text, Qt::ElideMiddle, room)));
+    infoButton->setText(
+        sv::plainMnemonicText(sv::closedIsolates(infoButton->fontMetrics().elidedText(text, Qt::ElideMiddle, room))));
     infoButton->setToolTip(sv::plainToolTip(toolTip));
 }
 

@@ -1,5 +1,7 @@
 #include "app/SVWindowTexts.h"
 
+#include "views/SVPlainText.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -69,8 +71,8 @@ SVStateInfo stateInfoText(const SVStateInfoInput& in)
         status = in.windowTitle;
         details = false;
     } else {
-        status = tr("File: %1").arg(QFileInfo(in.windowTitle).fileName());
-        info.toolTip = in.windowTitle;
+        status = tr("File: %1").arg(sv::isolatedText(QFileInfo(in.windowTitle).fileName()));
+        info.toolTip = sv::shownText(in.windowTitle);
         details = false;
     }
     if (!details) {
@@ -81,11 +83,10 @@ SVStateInfo stateInfoText(const SVStateInfoInput& in)
         return info;
     QString association = tr("Not associated");
     if (in.associated) {
+        // One pass: a "%3" in the name stays the name's.
         association = QStringLiteral("%1: %2, Ch %3, %4 MHz, %5 Mbps")
-                          .arg(tr("Associated"), in.ssid)
-                          .arg(in.channel)
-                          .arg(in.channelWidthMHz)
-                          .arg(QString::number(in.transmitRate, 'f', 0));
+                          .arg(tr("Associated"), sv::isolatedText(in.ssid), QString::number(in.channel),
+                               QString::number(in.channelWidthMHz), QString::number(in.transmitRate, 'f', 0));
     }
     info.title = QStringLiteral("%1: %2  |  %3").arg(in.interfaceName, status, association);
     return info;

@@ -1,6 +1,7 @@
 #include "views/SVElementTreeModel.h"
 
 #include "elements/SVInfoElement.h"
+#include "views/SVPlainText.h"
 #include "views/SVThemeHelper.h"
 
 #include <QFontDatabase>
@@ -369,14 +370,21 @@ QVariant SVElementTreeModel::data(const QModelIndex& index, int role) const
     const Node* n = nodeOf(index);
     if (!n)
         return {};
+    // Values and summaries hold what beacons said: outside text.
+    const auto shownRuns = [&] {
+        QList<SVTextRun> out = runs(*n, index.column());
+        for (SVTextRun& r : out)
+            r.text = sv::shownText(r.text);
+        return out;
+    };
     switch (role) {
     case Qt::DisplayRole: {
         QString text;
-        for (const SVTextRun& r : runs(*n, index.column()))
+        for (const SVTextRun& r : shownRuns())
             text += r.text;
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
-    case RunsRole: return QVariant::fromValue(runs(*n, index.column()));
+    case RunsRole: return QVariant::fromValue(shownRuns());
     case Qt::DecorationRole:
         if (n->element && index.column() == IeColumn && !n->children.empty())
             return tagIcon();

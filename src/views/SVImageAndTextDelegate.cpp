@@ -70,6 +70,8 @@ void SVImageAndTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         const QString shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, area.width());
         const QVariant alignment = index.data(Qt::TextAlignmentRole);
         const int align = alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
+        // Marks above or below a name stay in its own row.
+        painter->setClipRect(option.rect, Qt::IntersectClip);
         painter->drawText(area, align, shown);
     }
     painter->restore();

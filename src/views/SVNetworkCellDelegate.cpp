@@ -124,6 +124,8 @@ void SVNetworkCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const QRectF inner = textRect.adjusted(kTextPadding, 0, -kTextPadding, 0);
         const Qt::Alignment align = (column.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, inner.width());
+        // Marks above or below a name stay in its own row.
+        painter->setClipRect(frame, Qt::IntersectClip);
         painter->drawText(inner, int(align), shown);
     }
     painter->restore();

@@ -2,6 +2,7 @@
 
 #include "model/SVSignalQuality.h"
 #include "platform/NSDateFormattedStrings.h"
+#include "views/SVPlainText.h"
 #include "views/SVThemeHelper.h"
 
 #include <QMouseEvent>
@@ -275,8 +276,8 @@ void SVNetworkDetailsView::drawBars(QPainter& p, const QRectF& r, const NetworkL
         }
         p.restore();
         if (marker) {
-            const QString label = coSSID ? (n.hasDeviceName() ? n.deviceName() : n.deviceid())
-                                         : (n.isHidden() ? n.deviceid() : n.ssid());
+            const QString label = sv::shownText(coSSID ? (n.hasDeviceName() ? n.deviceName() : n.deviceid())
+                                                       : (n.isHidden() ? n.deviceid() : n.ssid()));
             // Over its bar, but within its own chart, so it never runs into
             // the neighbouring chart's texts.
             const QString shown = elided(label, labelFont, r.width());
@@ -326,13 +327,15 @@ void SVNetworkDetailsView::drawBars(QPainter& p, const QRectF& r, const NetworkL
         }
     }
 
-    QString title = coSSID ? (m_network->isHidden() ? m_network->deviceid() : m_network->ssid())
+    QString title = coSSID ? sv::shownText(m_network->isHidden() ? m_network->deviceid() : m_network->ssid())
                            : QStringLiteral("%1 %2").arg(tr("Channel")).arg(m_network->channel());
     // A long name gives way within its chart; the count stays whole.
     const QFont titleFont = graphFont(Face::Plain, titleSize);
     if (qint64(bars.left.size()) < count) {
         const QString counted = QStringLiteral(" [%1/%2]").arg(bars.left.size()).arg(count);
-        title = elided(title, titleFont, r.width() - sizeOfText(counted, titleFont).width()) + counted;
+        // The name set apart, so its direction does not reorder the count.
+        title = sv::isolatedText(elided(title, titleFont, r.width() - sizeOfText(counted, titleFont).width()))
+                + counted;
     } else {
         title = elided(title, titleFont, r.width());
     }

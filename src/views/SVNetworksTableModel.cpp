@@ -4,6 +4,7 @@
 #include "model/SVNetworkCollection.h"
 #include "model/SVNetworkColumns.h"
 #include "views/SVOutlineViews.h"
+#include "views/SVPlainText.h"
 
 #include <QFont>
 #include <QHash>
@@ -148,7 +149,7 @@ QVariant SVNetworksTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         const auto g = guard();
-        return networkCellText(*row, column.identifier, m_context);
+        return sv::shownText(networkCellText(*row, column.identifier, m_context));
     }
     case Qt::EditRole: {
         const auto g = guard();

@@ -1,5 +1,6 @@
 #include "views/SVSideViewModel.h"
 
+#include "views/SVPlainText.h"
 #include "views/SVThemeHelper.h"
 
 #include <QHash>
@@ -116,7 +117,7 @@ QVariant SVSideViewModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == ItemColumn)
-            return item->title;
+            return sv::shownText(item->title);
         if (item->isCategory()) {
             const QString count = item->countText();
             return count.isEmpty() ? QVariant() : QVariant(count);

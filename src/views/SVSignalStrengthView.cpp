@@ -7,6 +7,7 @@
 #include "platform/ParallelFor.h"
 #include "raster/LineBatch.h"
 #include "views/SVImageRepresentations.h"
+#include "views/SVPlainText.h"
 #include "views/SVThemeHelper.h"
 
 #include <QApplication>
@@ -657,9 +658,9 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
         look.color = n.color();
         if (const auto last = n.lastDataPoint()) {
             look.lastY = makePoint(G, *last, Value::Signal).y();
-            look.name = n.isHidden() ? n.deviceid() : n.ssid();
+            look.name = sv::shownText(n.isHidden() ? n.deviceid() : n.ssid());
             if (deviceNames && look.highlighted && n.hasDeviceName())
-                look.deviceName = n.deviceName();
+                look.deviceName = sv::shownText(n.deviceName());
         }
         if (walkLines)
             lines[i] = segmentsFor(n, in);
@@ -772,10 +773,10 @@ void SVSignalStrengthView::drawOverlay(QPainter& p, const QRectF& R)
         std::lock_guard g(m_lock);
         if (m_highlightedNetworks.size() == 1) {
             const auto& n = m_highlightedNetworks.front();
-            centerText(p, QPointF(G.x() + G.width(), G.y() + G.height() + 9.0), n->bssid(),
+            centerText(p, QPointF(G.x() + G.width(), G.y() + G.height() + 9.0), sv::shownText(n->bssid()),
                        graphFont(Face::Plain, f + 1.0), Qt::white,
                        QRectF(G.x(), G.y(), G.width(), G.height() + 20.0));
-            const QString note = m_displayAnnotations ? n->annotations() : QString();
+            const QString note = m_displayAnnotations ? sv::shownText(n->annotations()) : QString();
             if (!note.isEmpty())
                 textAt(p, QPointF(G.x() + G.width() + e, G.y() + G.height() + 9.0), note,
                        graphFont(Face::Italic, f + 1.0), white(0.5));

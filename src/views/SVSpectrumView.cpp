@@ -6,6 +6,7 @@
 #include "platform/ParallelFor.h"
 #include "platform/UserDefaults.h"
 #include "raster/LineBatch.h"
+#include "views/SVPlainText.h"
 #include "views/SVThemeHelper.h"
 
 #include <QPainter>
@@ -250,11 +251,11 @@ std::optional<SVSpectrumView::PlacedShape> SVSpectrumView::placeShape(const QRec
     placed.noSignal = n.rssi() == SVNetwork::NoSignal;
     placed.color = n.color();
     if (m_showNetworkLabel) {
-        placed.name = n.isHidden() ? n.bssid() : n.ssid();
+        placed.name = sv::shownText(n.isHidden() ? n.bssid() : n.ssid());
         if (m_displayDeviceName && n.hasDeviceName())
-            placed.device = n.deviceName();
+            placed.device = sv::shownText(n.deviceName());
         if (m_displayAnnotations && n.hasAnnotations())
-            placed.note = n.annotations();
+            placed.note = sv::shownText(n.annotations());
     }
     return placed;
 }
@@ -364,10 +365,10 @@ void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& 
     }
     if (highlighted) {
         const QString widthText = n.humanReadableChannelWidth();
-        const QString caption = QStringLiteral("%1, %2%3")
-                                    .arg(n.deviceid())
-                                    .arg(n.channel())
-                                    .arg(widthText.isEmpty() ? QString() : QStringLiteral(" @ %1").arg(widthText));
+        const QString caption =
+            QStringLiteral("%1, %2%3")
+                .arg(sv::isolatedText(n.deviceid()), QString::number(n.channel()),
+                     widthText.isEmpty() ? QString() : QStringLiteral(" @ %1").arg(widthText));
         centerText(p, QPointF(xC, P.y() - 41), caption, fonts.caption,
                    QColor::fromRgbF(1, 1, 1, float(0.8 * a)), QRectF(0, 0, width(), height()).adjusted(5, 5, -5, -5));
     }

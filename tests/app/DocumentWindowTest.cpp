@@ -238,7 +238,7 @@ TEST(DocumentWindow, FailedSaveKeepsResultsAndDropsWhatWasToFollow)
     w.app->onScanStop(AppDelegate::ScanTag);
     ASSERT_TRUE(w.waitForJobs());
     ASSERT_EQ(w.alerts.size(), 2u);
-    EXPECT_EQ(w.alerts[1].message, "The document \"taken.skyvane\" could not be saved.");
+    EXPECT_EQ(w.alerts[1].message, "The document \"\u2068taken.skyvane\u2069\" could not be saved.");
     EXPECT_EQ(w.alerts[1].style, SVAlert::Style::Critical);
     EXPECT_FALSE(w.app->isScanning());
     EXPECT_EQ(w.survey(), before);
@@ -257,12 +257,12 @@ TEST(DocumentWindow, FilesThatCannotBeOpenedLeaveTheListAsItWas)
         QString path;
         QString message, informative;
     } cases[] = {
-        {garbage, "The file \"bad.skyvane\" could not be read.", "The file does not have a valid format."},
-        {tempPath(dir, "gone.skyvane"), "The file \"gone.skyvane\" could not be read.",
+        {garbage, "The file \"\u2068bad.skyvane\u2069\" could not be read.", "The file does not have a valid format."},
+        {tempPath(dir, "gone.skyvane"), "The file \"\u2068gone.skyvane\u2069\" could not be read.",
          "The file does not have a valid format."},
-        {wrongType, "The file \"notes.txt\" could not be read.",
+        {wrongType, "The file \"\u2068notes.txt\u2069\" could not be read.",
          "This file's format is not supported in this version of Skyvane."},
-        {tempPath(dir, "upper.SKYVANE"), "The file \"upper.SKYVANE\" could not be read.",
+        {tempPath(dir, "upper.SKYVANE"), "The file \"\u2068upper.SKYVANE\u2069\" could not be read.",
          "This file's format is not supported in this version of Skyvane."},
     };
     for (const auto& c : cases) {
@@ -334,7 +334,7 @@ TEST(DocumentWindow, WhatIsNoRegularFileIsRefusedWithoutWaitingOnIt)
         w.app->applicationOpenFile(tempPath(dir, name));
         ASSERT_TRUE(w.waitForJobs());
         ASSERT_EQ(w.alerts.size(), 2u);
-        EXPECT_EQ(w.alerts[1].message, QStringLiteral("The file \"%1\" could not be read.").arg(name));
+        EXPECT_EQ(w.alerts[1].message, QStringLiteral("The file \"\u2068%1\u2069\" could not be read.").arg(name));
         EXPECT_EQ(w.alerts[1].informative, "The file does not have a valid format.");
         EXPECT_EQ(w.survey(), before);
     }
@@ -500,7 +500,7 @@ TEST(DocumentWindow, SamplesADocumentHoldsBeyondWhatARecordKeepsAreToldOnce)
     QCoreApplication::processEvents();
     ASSERT_EQ(w.app->networks().size(), 3);
     ASSERT_EQ(w.alerts.size(), 2u) << "told once";
-    EXPECT_EQ(w.alerts[1].message, "Some samples in \"long.skyvane\" were left out.");
+    EXPECT_EQ(w.alerts[1].message, "Some samples in \"\u2068long.skyvane\u2069\" were left out.");
     EXPECT_EQ(w.alerts[1].informative,
               QStringLiteral("123 of the document's %1 samples were left out: a network keeps only its newest %2. "
                              "Saving this survey keeps only the samples shown.")

@@ -31,7 +31,7 @@ TEST(FileAlerts, AFailedSaveIsToldOnceUntilASaveOfThatFileSucceeds)
     sv::postFileSaveResult("/home/u/.local/share/Skyvane/annotations.plist", reason);
     sv::postFileSaveResult("/home/u/.local/share/Skyvane/annotations.plist", reason);
     ASSERT_EQ(shown.alerts.size(), 1);
-    EXPECT_EQ(shown.alerts[0], "Unable to save \"annotations.plist\". | " + reason);
+    EXPECT_EQ(shown.alerts[0], "Unable to save \"\u2068annotations.plist\u2069\". | " + reason);
 
     // Another file has its own alert; a success clears only its own file.
     sv::postFileSaveResult("/home/u/.config/Skyvane/Skyvane.conf", "Cannot sync: Input/output error");
@@ -77,7 +77,8 @@ TEST(FileAlerts, ASettingsFileThatCouldNotBeReadIsToldOnce)
         ASSERT_EQ(shown.alerts.size(), 1);
         EXPECT_TRUE(shown.alerts[0].startsWith(c.told)) << shown.alerts[0].toStdString();
         if (*c.setAside) {
-            EXPECT_TRUE(shown.alerts[0].contains("\"Skyvane.conf.corrupt\"")) << shown.alerts[0].toStdString();
+            EXPECT_TRUE(shown.alerts[0].contains("\"\u2068Skyvane.conf.corrupt\u2069\""))
+                << shown.alerts[0].toStdString();
         }
     }
 }
@@ -93,5 +94,5 @@ TEST(FileAlerts, ADamagedAnnotationsFileSetAsideIsToldWithItsPlace)
     alerts.reportAnnotationsMovedAside("/home/u/.local/share/Skyvane/annotations.plist.corrupt");
     ASSERT_EQ(shown.alerts.size(), 1);
     EXPECT_TRUE(shown.alerts[0].startsWith("The annotations could not be read. | "));
-    EXPECT_TRUE(shown.alerts[0].contains("\"/home/u/.local/share/Skyvane/annotations.plist.corrupt\""));
+    EXPECT_TRUE(shown.alerts[0].contains("\"\u2068/home/u/.local/share/Skyvane/annotations.plist.corrupt\u2069\""));
 }

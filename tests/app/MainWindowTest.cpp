@@ -356,7 +356,8 @@ TEST(MainWindow, WithoutAnInterfaceASurveyThatCannotBeReadLeavesTheUsualChoice)
         app->applicationWillFinishLaunching();
         app->applicationOpenFile(path);
         EXPECT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, kEventBoundMs)) << qPrintable(path);
-        EXPECT_EQ(messages.value(0), QStringLiteral("The file \"%1\" could not be read.").arg(QFileInfo(path).fileName()));
+        EXPECT_EQ(messages.value(0),
+                  QStringLiteral("The file \"\u2068%1\u2069\" could not be read.").arg(QFileInfo(path).fileName()));
         EXPECT_EQ(messages.value(1), QStringLiteral("Unable to scan for wireless networks."));
         EXPECT_EQ(buttons, (QStringList{QStringLiteral("Quit"), QStringLiteral("Open Survey...")}));
         sv::test::endWindow(app);

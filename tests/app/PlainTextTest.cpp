@@ -18,6 +18,7 @@
 #include "views/SVPlainText.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
@@ -225,6 +226,52 @@ TEST(PlainText, HelpersKeepTheCharacters)
     EXPECT_EQ(window.windowHandle()->title(), "site [*]");
 }
 
+TEST(PlainText, OutsideTextShowsWhatItHolds)
+{
+    const QString zalgo = QStringLiteral("Z") + QString(20, QChar(0x0301)) + QStringLiteral("a");
+    const struct {
+        const char* why;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"plain text is kept as it is", "Harbour Office", "Harbour Office"},
+        {"right-to-left text without controls is kept", "\u05D1\u05D9\u05EA \u05E7\u05E4\u05D4",
+         "\u05D1\u05D9\u05EA \u05E7\u05E4\u05D4"},
+        {"an override cannot mirror a name into another", "\u202Emoc.knab-eruces", "\\u202Emoc.knab-eruces"},
+        {"nor pass for a BSSID", "\u202E" "10:00:00:00:00:20", "\\u202E" "10:00:00:00:00:20"},
+        {"every bidirectional control shows",
+         "\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+         "\\u061C\\u200E\\u200F\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069"},
+        {"line breaks keep to one line", "a\nb\rc\u2028d\u2029e\u0085f", "a\\u000Ab\\u000Dc\\u2028d\\u2029e\\u0085f"},
+        {"other controls show", QStringLiteral("a\tb") + QChar(0) + QStringLiteral("\u001B\u007F"),
+         "a\\u0009b\\u0000\\u001B\\u007F"},
+        {"a run of combining marks is cut", zalgo, "Z\u0301\u0301\u0301a"},
+        {"a few marks are kept", "e\u0302\u0301 \u0E01\u0E34\u0E48", "e\u0302\u0301 \u0E01\u0E34\u0E48"},
+        {"emoji sequences are kept", "\U0001F469\u200D\U0001F4BB \U0001F1E9\U0001F1EA",
+         "\U0001F469\u200D\U0001F4BB \U0001F1E9\U0001F1EA"},
+        {"a surrogate without its pair shows", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+         "a\\uD800b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sv::shownText(c.text), c.shown) << c.why;
+        EXPECT_EQ(sv::shownText(c.shown), c.shown) << c.why << ": shown twice";
+        EXPECT_EQ(sv::isolatedText(c.text), QChar(0x2068) + c.shown + QChar(0x2069)) << c.why;
+    }
+
+    // A status cut in the middle of a name: what follows the cut is the
+    // status's own again.
+    const struct {
+        QString cut, closed;
+    } cuts[] = {
+        {"Associated: \u2068\u05D1\u05D9\u2026, Ch 6", "Associated: \u2068\u05D1\u05D9\u2026\u2069, Ch 6"},
+        {"Associated: \u2068ab\u2069, Ch 6", "Associated: \u2068ab\u2069, Ch 6"},
+        {"\u2026cd\u2069, Ch 6", "\u2026cd\u2069, Ch 6"},
+        {"a\u2068\u2068b", "a\u2068\u2068b\u2069\u2069"},
+    };
+    for (const auto& c : cuts)
+        EXPECT_EQ(sv::closedIsolates(c.cut), c.closed) << c.cut.toStdString();
+}
+
 // Selects each network on every tab of the window, as a user walks it, and
 // checks each text that names it: cells, their tooltips, the details.
 void walkEveryNetwork(const Window& w, const std::string& where)
@@ -314,7 +361,7 @@ TEST(PlainText, NamesFromOutsideShowAsWrittenEverywhere)
     w.app->updateStateInfo();
     bool named = false;
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-        named = named || withoutMnemonics(b->text()).contains(QStringLiteral("File: ") + badName);
+        named = named || withoutMnemonics(b->text()).contains(QStringLiteral("File: \u2068") + badName);
     EXPECT_TRUE(named);
     for (QMenu* menu : window->findChildren<QMenu*>())
         emit menu->aboutToShow();
@@ -326,4 +373,129 @@ TEST(PlainText, NamesFromOutsideShowAsWrittenEverywhere)
     EXPECT_TRUE(recent);
     expectWindowShownAsWritten("document");
     sv::UserDefaults::standardUserDefaults().removeObjectForKey(SVDefaultsKey::RecentDocuments);
+}
+
+namespace {
+
+// Shows what it holds in one line: nothing left for shownText to change but
+// the isolates set around outside text.
+bool showsWhatItHolds(QString text)
+{
+    text.remove(QChar(0x2068));
+    text.remove(QChar(0x2069));
+    return sv::shownText(text) == text;
+}
+
+// Every text the window's lists, labels, buttons and title show.
+void expectEveryTextShowsWhatItHolds(QWidget& window, const std::string& where)
+{
+    EXPECT_TRUE(showsWhatItHolds(window.windowTitle())) << where << ": title";
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        std::vector<QModelIndex> parents{QModelIndex()};
+        while (!parents.empty()) {
+            const QModelIndex parent = parents.back();
+            parents.pop_back();
+            for (int row = 0; row < model->rowCount(parent); ++row)
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    const QString text = index.data().toString();
+                    EXPECT_TRUE(showsWhatItHolds(text)) << where << ": " << text.toStdString();
+                    if (column == 0 && model->hasChildren(index))
+                        parents.push_back(index);
+                }
+        }
+    }
+    for (QLabel* label : window.findChildren<QLabel*>())
+        EXPECT_TRUE(showsWhatItHolds(label->text())) << where << ": " << label->text().toStdString();
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        EXPECT_TRUE(showsWhatItHolds(button->text())) << where << ": " << button->text().toStdString();
+}
+
+} // namespace
+
+// Names with a right-to-left override, a line feed, a pile of combining
+// marks, and bytes that are no UTF-8, walked through as a user sees them.
+TEST(PlainText, NamesFromTheAirPassForNothingElse)
+{
+    const struct {
+        QString bssid;
+        QString shown;
+    } names[] = {
+        {"AC:DE:48:00:00:11", "\\u202Emoc.knab-eruces"},
+        {"AC:DE:48:00:00:12", "\\u202E21:00:00:84:ED:CA"},
+        {"AC:DE:48:00:00:13", "Lobby\\u000AGuest"},
+        {"AC:DE:48:00:00:14", "Z\u0336\u0301\u0316a"},
+        {"AC:DE:48:00:00:15", "Caf\\xE9"},
+        {"AC:DE:48:00:00:16", "\\xC4\\xE3\\xBA\\xC3"},
+        {"AC:DE:48:00:00:17", "\u05E7\u05E4\u05D4 \u05D4\u05E2\u05D9\u05E8"},
+    };
+    const QString note = QStringLiteral("note\n\u202Eright") + QString(32, QChar(0x0301));
+    SVAnnotationsHelper::sharedAnnotations().setAnnotationsForNetwork(names[2].bssid, note);
+    auto app = sv::test::makeWindow(sv::test::fixturePath(QStringLiteral("scenario/outside-text.json")));
+    app->applicationWillFinishLaunching();
+    ASSERT_TRUE(sv::test::waitForShownLists(1));
+    app->window()->resize(1800, 900);
+    QCoreApplication::processEvents();
+
+    // A name that is no UTF-8 is a name: none is hidden, and the filter
+    // finds what the table shows.
+    const auto all = app->networks();
+    ASSERT_EQ(all.size(), std::size(names));
+    for (const auto& n : all)
+        EXPECT_FALSE(n->isHidden()) << n->bssid().toStdString();
+    app->onFilter(QStringLiteral("caf\\xe9"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = app->filteredNetworks();
+            return shown.size() == 1 && shown.front()->bssid() == names[4].bssid;
+        },
+        kEventBoundMs));
+    app->onFilter(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->filteredNetworks().size() == all.size(); }, kEventBoundMs));
+
+    SVMainWindow* window = app->window();
+    auto* details = window->findChild<SVNetworkDetailsPane*>();
+    ASSERT_NE(details, nullptr);
+    SVNetworksTableModel* model = app->networksModel();
+    const int ssidColumn = networkColumnIndex(QStringLiteral("SSID"));
+    const int notesColumn = networkColumnIndex(QStringLiteral("ANNOTATIONS"));
+    const auto rowOf = [&](const QString& bssid) {
+        int row = 0;
+        while (row < model->rowCount() && model->rowAt(row)->bssidValue() != bssid)
+            ++row;
+        return row;
+    };
+    for (const auto& n : names) {
+        const std::string at = n.bssid.toStdString();
+        const int row = rowOf(n.bssid);
+        ASSERT_LT(row, model->rowCount()) << at;
+        EXPECT_EQ(model->index(row, ssidColumn).data().toString(), n.shown) << at;
+        app->networksView()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                                QItemSelectionModel::Rows);
+        for (int tab = 0; tab < SVMainWindow::TabCount; ++tab) {
+            app->selectGraph(tab);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(window->grab().isNull());
+            expectEveryTextShowsWhatItHolds(*window, at + " tab " + std::to_string(tab));
+        }
+        app->selectGraph(SVMainWindow::NetworkDetailsTab);
+        EXPECT_EQ(details->label(QStringLiteral("ssidLbl"))->text(), n.shown) << at;
+    }
+    // The note shows in one line and cut; editing it gives the note itself.
+    const int noted = rowOf(names[2].bssid);
+    EXPECT_EQ(model->index(noted, notesColumn).data().toString(),
+              QStringLiteral("note\\u000A\\u202Eright") + QString(sv::kMostCombiningMarks, QChar(0x0301)));
+    EXPECT_EQ(model->index(noted, notesColumn).data(Qt::EditRole).toString(), note);
+
+    // The joined network, named between isolates in the toolbar: its
+    // override reaches none of the status after it.
+    app->updateStateInfo();
+    bool named = false;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        named = named || b->text().contains(QStringLiteral("Associated: \u2068\\u202Emoc.knab-eruces\u2069, Ch 6, "));
+    EXPECT_TRUE(named);
+
+    sv::test::endWindow(app);
+    SVAnnotationsHelper::sharedAnnotations().setAnnotationsForNetwork(names[2].bssid, QString());
 }

@@ -51,7 +51,7 @@ TEST(WindowTexts, StateInfo)
     live.channelWidthMHz = 80;
     live.transmitRate = 866.7;
     const SVStateInfo scanning = stateInfoText(live);
-    EXPECT_EQ(scanning.title, "wlan0: Scanning  |  Associated: home, Ch 36, 80 MHz, 867 Mbps");
+    EXPECT_EQ(scanning.title, "wlan0: Scanning  |  Associated: \u2068home\u2069, Ch 36, 80 MHz, 867 Mbps");
     EXPECT_TRUE(scanning.toolTip.isEmpty());
     live.hasInterface = false;
     EXPECT_EQ(stateInfoText(live).title, "");
@@ -60,13 +60,47 @@ TEST(WindowTexts, StateInfo)
     file.showsDocument = true;
     file.windowTitle = "/home/u/survey.skyvane";
     const SVStateInfo opened = stateInfoText(file);
-    EXPECT_EQ(opened.title, "File: survey.skyvane");
+    EXPECT_EQ(opened.title, "File: \u2068survey.skyvane\u2069");
     EXPECT_EQ(opened.toolTip, "/home/u/survey.skyvane");
     // A document is told by being one, not by its name.
     file.windowTitle = "Skyvane-test";
-    EXPECT_EQ(stateInfoText(file).title, "File: Skyvane-test");
+    EXPECT_EQ(stateInfoText(file).title, "File: \u2068Skyvane-test\u2069");
     file.windowTitle = dataFromClipboardTitle();
     EXPECT_EQ(stateInfoText(file).title, "Data from Clipboard");
+}
+
+// Names from the air and file names are set apart from the status around
+// them: their direction reorders none of it, their controls show, and a
+// "%3" in them stays theirs.
+TEST(WindowTexts, StateInfoSetsOutsideNamesApart)
+{
+    SVStateInfoInput live;
+    live.hasInterface = true;
+    live.interfaceName = "wlan0";
+    live.associated = true;
+    live.channel = 6;
+    live.channelWidthMHz = 20;
+    live.transmitRate = 144;
+    const struct {
+        QString ssid;
+        QString shown;
+    } names[] = {
+        {"\u202Emoc.knab-eruces", "\u2068\\u202Emoc.knab-eruces\u2069"},
+        {"two\nlines", "\u2068two\\u000Alines\u2069"},
+        {"50%3 off", "\u2068" "50%3 off\u2069"},
+        {"\u05D1\u05D9\u05EA", "\u2068\u05D1\u05D9\u05EA\u2069"},
+    };
+    for (const auto& n : names) {
+        live.ssid = n.ssid;
+        EXPECT_EQ(stateInfoText(live).title,
+                  "wlan0: Not scanning  |  Associated: " + n.shown + ", Ch 6, 20 MHz, 144 Mbps");
+    }
+
+    SVStateInfoInput file;
+    file.showsDocument = true;
+    file.windowTitle = "/home/u/\u202Eenacyks.txt";
+    EXPECT_EQ(stateInfoText(file).title, "File: \u2068\\u202Eenacyks.txt\u2069");
+    EXPECT_EQ(stateInfoText(file).toolTip, "/home/u/\\u202Eenacyks.txt");
 }
 
 TEST(WindowFrame, RestoredFrameComesOntoAScreen)

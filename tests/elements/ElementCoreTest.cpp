@@ -121,24 +121,31 @@ TEST(ElementText, EndsAtTheFirstZeroByteAndDamagedUtf8GivesNone)
     struct Case {
         const char* hex;
         QString text;
+        QString legible; // the name shown whatever the bytes hold
     };
     const Case cases[] = {
-        {"486f6d65", QStringLiteral("Home")},
-        {"486f6d65000000", QStringLiteral("Home")},      // NUL padding
-        {"4142004344", QStringLiteral("AB")},             // text ends at the first zero byte
-        {"00000000", QString()},                          // hidden network
-        {"436166c3a9", QStringLiteral("Caf\u00e9")},
-        {"436166c3a9004142ff", QStringLiteral("Caf\u00e9")}, // what follows the zero byte does not count
-        {"436166c3", QString()},                          // cut mid-character
-        {"41b242", QString()},                            // stray continuation byte
-        {"41ff42", QString()},                            // invalid byte
-        {"41c0af42", QString()},                          // overlong form
-        {"eda080", QString()},                            // surrogate
-        {"efbbbf41", QStringLiteral("\ufeffA")},          // a byte-order mark is part of the name
-        {"f09f9aa8", QString::fromUtf8("\xF0\x9F\x9A\xA8")},
+        {"486f6d65", QStringLiteral("Home"), QStringLiteral("Home")},
+        {"486f6d65000000", QStringLiteral("Home"), QStringLiteral("Home")}, // NUL padding
+        {"4142004344", QStringLiteral("AB"), QStringLiteral("AB")},         // text ends at the first zero byte
+        {"00000000", QString(), QString()},                                 // hidden network
+        {"436166c3a9", QStringLiteral("Caf\u00e9"), QStringLiteral("Caf\u00e9")},
+        // what follows the zero byte does not count
+        {"436166c3a9004142ff", QStringLiteral("Caf\u00e9"), QStringLiteral("Caf\u00e9")},
+        {"436166c3", QString(), QStringLiteral("Caf\\xC3")},              // cut mid-character
+        {"41b242", QString(), QStringLiteral("A\\xB2B")},                 // stray continuation byte
+        {"41ff42", QString(), QStringLiteral("A\\xFFB")},                 // invalid byte
+        {"41c0af42", QString(), QStringLiteral("A\\xC0\\xAFB")},          // overlong form
+        {"eda080", QString(), QStringLiteral("\\xED\\xA0\\x80")},         // surrogate
+        {"f4908080", QString(), QStringLiteral("\\xF4\\x90\\x80\\x80")}, // beyond U+10FFFF
+        {"436166e9", QString(), QStringLiteral("Caf\\xE9")},              // Latin-1
+        {"c4e3bac3cac0bde7", QString(), QStringLiteral("\\xC4\\xE3\\xBA\\xC3\\xCA\\xC0\\xBD\\xE7")}, // GBK
+        {"e9c3a9", QString(), QStringLiteral("\\xE9\u00e9")},             // damaged, then well formed
+        {"efbbbf41", QStringLiteral("\ufeffA"), QStringLiteral("\ufeffA")}, // a byte-order mark is part of the name
+        {"f09f9aa8", QString::fromUtf8("\xF0\x9F\x9A\xA8"), QString::fromUtf8("\xF0\x9F\x9A\xA8")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sv::elementText(bytes(c.hex)), c.text) << c.hex;
+        EXPECT_EQ(sv::legibleText(bytes(c.hex)), c.legible) << c.hex;
         EXPECT_EQ(ElementReader(bytes(c.hex)).utf8(), c.text) << c.hex;
     }
 }

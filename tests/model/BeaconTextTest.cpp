@@ -42,13 +42,19 @@ struct Case {
     const char* name;
     QByteArray bytes;
     QString text; // empty: no text anywhere
+    // The network's name: a network that broadcasts bytes is never hidden,
+    // and what is not UTF-8 shows escaped.
+    QString ssid;
 };
 
 const Case kCases[] = {
-    {"plain", QByteArray("Lobby"), QStringLiteral("Lobby")},
-    {"a stray continuation byte damages the whole text", QByteArray::fromHex("41b242"), QString()},
-    {"the text ends at the first zero byte", QByteArray("AB\0CD", 5), QStringLiteral("AB")},
-    {"cut in the middle of a character", QByteArray::fromHex("436166c3"), QString()},
+    {"plain", QByteArray("Lobby"), QStringLiteral("Lobby"), QStringLiteral("Lobby")},
+    {"a stray continuation byte damages the whole text", QByteArray::fromHex("41b242"), QString(),
+     QStringLiteral("A\\xB2B")},
+    {"the text ends at the first zero byte", QByteArray("AB\0CD", 5), QStringLiteral("AB"), QStringLiteral("AB")},
+    {"cut in the middle of a character", QByteArray::fromHex("436166c3"), QString(), QStringLiteral("Caf\\xC3")},
+    {"Latin-1", QByteArray::fromHex("436166e9"), QString(), QStringLiteral("Caf\\xE9")},
+    {"zero bytes only: hidden", QByteArray(4, '\0'), QString(), QString()},
 };
 
 } // namespace
@@ -63,11 +69,13 @@ TEST(BeaconText, AnSsidReadsTheSameInTheTreeTheRecordAndTheScan)
         const SVInfoElement& element = *elements.front();
         ASSERT_EQ(element.ieID(), 0u);
 
-        const QString shown = c.text.isEmpty() ? QStringLiteral("<Hidden Network>") : c.text;
+        const QString shown = c.ssid.isEmpty() ? QStringLiteral("<Hidden Network>") : c.ssid;
         EXPECT_EQ(record->ssid(), shown);
-        EXPECT_EQ(record->isHidden(), c.text.isEmpty());
-        EXPECT_EQ(fieldValue(element, "SSID"), c.text.isEmpty() ? std::nullopt : std::optional<QString>(c.text));
-        EXPECT_EQ(element.ieSummary(), c.text);
+        EXPECT_EQ(record->isHidden(), c.ssid.isEmpty());
+        EXPECT_EQ(fieldValue(element, "SSID"), c.ssid.isEmpty() ? std::nullopt : std::optional<QString>(c.ssid));
+        EXPECT_EQ(element.ieSummary(), c.ssid);
+        // The dictionary, which documents store, keeps the strict reading.
+        EXPECT_EQ(record->network().value(QStringLiteral("ssid")).toString(), c.text);
         // The bytes themselves are always there to read.
         EXPECT_EQ(fieldValue(element, "SSID Data"), QString::fromLatin1(c.bytes.toHex(' ').toUpper()));
     }

@@ -56,6 +56,10 @@ TEST(CSVExport, GoldenFile)
         heard("Caf\xc3\xa9 \xe2\x98\x95 \xe6\x97\xa5\xe6\x9c\xac", "00:1b:63:00:00:08", {-85}),
         heard("\t=1+2", "00:1b:63:00:00:09", {-45}),
         heard("\r@A1", "00:1b:63:00:00:0a", {-44}),
+        // The table shows its override; the file keeps it.
+        heard("\xe2\x80\xaemoc.knab", "00:1b:63:00:00:0b", {-43}),
+        // Latin-1: a name as the table shows it.
+        heard("Caf\xe9", "00:1b:63:00:00:0c", {-42}),
     };
     // The colour column is never written; hidden columns are, in table order.
     const QStringList ids = {"IS_USER_HIDDEN", "SSID", "BSSID", "RSSI", "NOISE_MIN", "SNR", "CHANNEL_BAND",
@@ -75,7 +79,9 @@ TEST(CSVExport, GoldenFile)
         "\"'@SUM(A1)\",00:1B:63:00:00:07,-75,-90,15,2.4 GHz,54,\n"
         "Caf\xc3\xa9 \xe2\x98\x95 \xe6\x97\xa5\xe6\x9c\xac,00:1B:63:00:00:08,-85,-90,5,2.4 GHz,54,\n"
         "\"'\t=1+2\",00:1B:63:00:00:09,-45,-90,45,2.4 GHz,54,\n"
-        "\"'\r@A1\",00:1B:63:00:00:0A,-44,-90,46,2.4 GHz,54,\n";
+        "\"'\r@A1\",00:1B:63:00:00:0A,-44,-90,46,2.4 GHz,54,\n"
+        "\xe2\x80\xaemoc.knab,00:1B:63:00:00:0B,-43,-90,47,2.4 GHz,54,\n"
+        "Caf\\xE9,00:1B:63:00:00:0C,-42,-90,48,2.4 GHz,54,\n";
     EXPECT_EQ(sv::test::readAll(dir.filePath("out.csv")).toStdString(), expected.toStdString());
 
     // Percent units: level titles and values change, SNR stays in dB.

@@ -25,6 +25,7 @@ std::vector<SVFilterFacts> fixture()
     home.bssid = "00:11:22:33:44:55";
     home.vendor = "Apple";
     home.countryCode = "US";
+    home.deviceName = "Tower";
 
     auto& cafe = v[1]; // open
     cafe.ssid = "CafeOpen";
@@ -68,6 +69,7 @@ std::vector<SVFilterFacts> fixture()
     lab.is5GHz = true;
     lab.rssiLast = -94;
     lab.bssid = "DE:AD:BE:EF:00:15";
+    lab.annotations = "Saeco coffee";
 
     auto& quiet = v[5]; // open, no signal value
     quiet.ssid = "Quiet";
@@ -185,6 +187,10 @@ TEST(FilterLanguage, KeywordTests)
         {"psk", "HomeNet Lab15"},
         {"802.1X", "Office5"},
         {"8021x", "Office5"},
+        // words inside names are no keywords: they find the names
+        {"owe", "HomeNet"},
+        {"SAE", "Lab15"},
+        {"wpa3", ""},
         // PHY: "n" never falls through to the SSID test ("CafeOpen" has an n)
         {"n", "HomeNet Office5 Quiet"},
         {"N", "HomeNet Office5 Quiet"},

@@ -350,15 +350,17 @@ SVNetworkList securityFixture()
 
 } // namespace
 
-TEST(NetworkFilter, WpaThreeAndOweKeywordsAndSidebar)
+TEST(NetworkFilter, WpaThreeKeywordAndSidebar)
 {
     struct Case {
         const char* filter;
         const char* shown;
     } cases[] = {
-        {"wpa3", "Annex Loft Vault"}, {"WPA 3", "Annex Loft Vault"}, {"sae", "Annex Loft"},
-        {"owe", "Cafe"},              {"wpa2", "Plain Loft"},        {"psk", "Plain Loft"},
-        {"8021x", "Vault"},           {"wpa", ""},                   {"!wpa3", "Plain Cafe"},
+        {"wpa3", "Annex Loft Vault"}, {"WPA 3", "Annex Loft Vault"}, {"wpa2", "Plain Loft"},
+        {"psk", "Plain Loft"},        {"8021x", "Vault"},            {"wpa", ""},
+        {"!wpa3", "Plain Cafe"},
+        // Words, not keywords: they search the names, and none here holds them.
+        {"sae", ""},                  {"owe", ""},
     };
     for (const Case& c : cases) {
         QSet<QString> ids;

@@ -233,6 +233,29 @@ TEST(SimulatedInterface, ScenarioErrorsNameTheKeyAndTheFault)
     }
 }
 
+TEST(SimulatedInterface, LongElementListsLoadWhole)
+{
+    // Far beyond what a regular expression walks before it gives up.
+    QByteArray elements;
+    for (int i = 0; i < 200; ++i)
+        elements += QByteArray(1, char(221)) + QByteArray(1, char(255)) + QByteArray(255, char(i));
+    const QByteArray hex = elements.toHex(' ');
+    const QByteArray json = R"({"networks": [{"bssid": "02:00:00:00:00:01", "channel": 6, "ies": ")" + hex + R"("}]})";
+    QString error;
+    const auto radio = load(json, nullptr, &error);
+    ASSERT_TRUE(radio) << error.toStdString();
+    const QList<CWNetwork> found = radio->scan(std::nullopt, nullptr);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.front().informationElementData(), elements);
+
+    // A fault at the very end of such a list is still found and named.
+    for (const QByteArray& tail : {QByteArray("zz"), QByteArray("a")}) {
+        const QByteArray bad = R"({"networks": [{"channel": 6, "ies": ")" + hex + tail + R"("}]})";
+        EXPECT_FALSE(load(bad, nullptr, &error));
+        EXPECT_EQ(error, QStringLiteral("case.json: networks[0].ies: expected hexadecimal bytes (pairs of digits)"));
+    }
+}
+
 TEST(ShippedScenario, IsRealisticAndItsElementsAreWellFormed)
 {
     const QString path = CWInterface::defaultScenarioPath();

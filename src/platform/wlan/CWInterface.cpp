@@ -1,6 +1,7 @@
 #include "platform/wlan/CWInterface.h"
 
 #include "platform/Clock.h"
+#include "platform/DataAdditions.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
@@ -207,9 +208,9 @@ QString CWInterface::bssid() const { return linkState().bssid; }
 
 QString CWInterface::ssid() const
 {
-    CWNetwork decode;
-    decode.setSsidData(ssidData());
-    return decode.ssid();
+    // Legible as the records name the network, so the joined one is found.
+    const QString text = sv::ssidText(ssidData());
+    return text.isEmpty() ? QString() : text;
 }
 
 QByteArray CWInterface::ssidData() const { return linkState().ssidData; }

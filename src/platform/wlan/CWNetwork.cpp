@@ -3,12 +3,15 @@
 #include "platform/DataAdditions.h"
 #include "platform/wlan/WlanElements.h"
 
+#include <algorithm>
+
 void CWNetwork::setSsidData(const QByteArray& v)
 {
     m_ssidData = v;
-    // The name the element tree and the record show; hidden networks send an
-    // empty name or one of zero bytes, which gives none.
-    const QString text = sv::ssidText(v);
+    // The scan dictionary's name, as documents have always stored it: none
+    // for damaged bytes (the record reads its name, legibly, from the SSID
+    // element); hidden networks send an empty name or one of zero bytes.
+    const QString text = sv::elementText(v.first(std::min<qsizetype>(v.size(), 33)));
     m_ssid = text.isEmpty() ? QString() : text;
 }
 

@@ -54,6 +54,11 @@ struct ScriptedScan {
 
 QString timeoutText() { return QStringLiteral("The operation timed out."); }
 
+bool isAsciiHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 // Range first: converting a double outside int's range is undefined.
 bool isWholeNumberIn(const QJsonValue& v, int lo, int hi)
 {
@@ -172,14 +177,24 @@ public:
         const auto text = string(o, key, path);
         if (!text)
             return {};
-        QString digits = *text;
-        digits.remove(QLatin1Char(' '));
-        static const QRegularExpression form(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
-        if (!form.match(digits).hasMatch()) {
+        // One pass over the digits: a regular expression over a long list
+        // gives up and would refuse it with the wrong reason.
+        QByteArray digits;
+        digits.reserve(text->size());
+        for (const QChar c : *text) {
+            if (c == QLatin1Char(' '))
+                continue;
+            if (!isAsciiHexDigit(c.unicode())) {
+                fail(path + key, QStringLiteral("expected hexadecimal bytes (pairs of digits)"));
+                return {};
+            }
+            digits += char(c.unicode());
+        }
+        if (digits.size() % 2 != 0) {
             fail(path + key, QStringLiteral("expected hexadecimal bytes (pairs of digits)"));
             return {};
         }
-        return QByteArray::fromHex(digits.toLatin1());
+        return QByteArray::fromHex(digits);
     }
 
 private:

@@ -142,14 +142,20 @@ void SVAnnotationsHelper::setAnnotationsForNetwork(const QString& bssid, const Q
 
 qint64 SVAnnotationsHelper::fileSizeWith(const QList<std::pair<QString, QString>>& entries) const
 {
-    Contents contents;
+    QVariantMap file;
     {
+        // The list as saved, with the entries put in as apply() would.
         std::lock_guard lock(m_mutex);
-        contents = m_contents;
+        file = plist(m_contents);
+        for (const auto& [bssid, text] : entries) {
+            const QString note = cleaned(text);
+            if (!note.isEmpty())
+                file.insert(bssid, note);
+            else if (m_contents.annotations.contains(bssid))
+                file.remove(bssid);
+        }
     }
-    for (const auto& [bssid, text] : entries)
-        apply(contents, bssid, cleaned(text));
-    return sv::PropertyList::xmlSize(plist(contents));
+    return sv::PropertyList::xmlSize(file);
 }
 
 QString SVAnnotationsHelper::readError() const

@@ -83,6 +83,17 @@ struct Window {
     }
 };
 
+// The table as the window sets it up, over settings of its own.
+template <typename View>
+struct SetUpTable {
+    SVNetworksTableModel model;
+    SVNetworkCellDelegate delegate;
+    View view;
+    QTemporaryDir dir;
+    sv::UserDefaults defaults{dir.filePath("s.conf")};
+    SetUpTable() { setUpNetworksTable(view, model, delegate, defaults); }
+};
+
 } // namespace
 
 TEST(NetworksTableModel, CellsThroughTheRowProtocol)
@@ -236,12 +247,9 @@ TEST(NetworksTableKeys, F2AndEnterEditTheRowsNoteWhereEditingIsAllowed)
     auto a = record(1, -60, false), b = record(2, -70, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SVNetworksTableModel model;
-        SVNetworkCellDelegate delegate;
-        SVNetworksView view;
-        QTemporaryDir dir;
-        sv::UserDefaults defaults(dir.filePath("s.conf"));
-        setUpNetworksTable(view, model, delegate, defaults);
+        SetUpTable<SVNetworksView> table;
+        SVNetworksTableModel& model = table.model;
+        SVNetworksView& view = table.view;
         QStringList edits;
         model.setAnnotationEditor([&](SVNetworkDelegate& row, const QString& text) {
             edits << row.bssidValue() + "=" + text;
@@ -348,12 +356,9 @@ TEST(NetworksTableSort, StableByTheColumnsKeyAndComparison)
 
 TEST(NetworksTableSort, HeaderClicksSortAndKeepTheSelection)
 {
-    SVNetworksTableModel model;
-    SVNetworkCellDelegate delegate;
-    QTreeView view;
-    QTemporaryDir dir;
-    sv::UserDefaults defaults(dir.filePath("s.conf"));
-    setUpNetworksTable(view, model, delegate, defaults);
+    SetUpTable<QTreeView> table;
+    SVNetworksTableModel& model = table.model;
+    QTreeView& view = table.view;
     auto a = record(1, -70, false), b = record(2, -40, false), c = record(3, -55, false);
     view.show();
     reloadNetworksView(view, model, rowsOf({a, b, c}));

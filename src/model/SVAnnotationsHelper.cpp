@@ -333,16 +333,13 @@ void SVAnnotationsHelper::readFromDisk()
     // changes of this run, and the key goes only once they are on disk.
     const bool migrate = defaults.hasStoredValue(SVDefaultsKey::Annotations)
         && defaults.objectForKey(SVDefaultsKey::Annotations).typeId() == QMetaType::QVariantMap;
+    const QVariantMap old = migrate ? defaults.dictionaryForKey(SVDefaultsKey::Annotations) : QVariantMap();
     {
         std::lock_guard lock(m_mutex);
-        if (migrate) {
-            const QVariantMap old = defaults.dictionaryForKey(SVDefaultsKey::Annotations);
-            for (auto it = old.begin(); it != old.end(); ++it)
-                if (it.value().typeId() == QMetaType::QString) {
-                    // Edits made while loading are newer still.
-                    if (!m_changes.contains(it.key()))
-                        m_changes.insert(it.key(), cleaned(it.value().toString()));
-                }
+        for (auto it = old.begin(); it != old.end(); ++it) {
+            // Edits made while loading are newer still.
+            if (it.value().typeId() == QMetaType::QString && !m_changes.contains(it.key()))
+                m_changes.insert(it.key(), cleaned(it.value().toString()));
         }
         m_contents = contents;
         apply(m_contents, m_changes);

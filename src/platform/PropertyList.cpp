@@ -354,6 +354,12 @@ bool writeXmlWith(XmlWriter& writer, const QVariant& value)
     return writer.flush();
 }
 
+QString tooLargeText(qint64 maximumSize)
+{
+    return QStringLiteral("it would be larger than %1, the most that is read back")
+        .arg(QLocale::c().formattedDataSize(maximumSize, 0));
+}
+
 // libplist's tree of an XML list, checked first for what libplist cannot
 // take; nothing, with *error set, when it is not one.
 PlistPtr parseXml(const QByteArray& data, QString* error)
@@ -521,12 +527,6 @@ qint64 xmlSize(const QVariant& value)
     CountingDevice counter;
     XmlWriter writer(counter);
     return writeXmlWith(writer, value) ? counter.count : -1;
-}
-
-QString tooLargeText(qint64 maximumSize)
-{
-    return QStringLiteral("it would be larger than %1, the most that is read back")
-        .arg(QLocale::c().formattedDataSize(maximumSize, 0));
 }
 
 QByteArray toXml(const QVariant& value, bool* ok)

@@ -40,8 +40,6 @@ QByteArray toXml(const QVariant& value, bool* ok = nullptr);
 
 // The bytes writeFile writes for value; -1 when it has no property-list form.
 qint64 xmlSize(const QVariant& value);
-// Why a list was not written: "it would be larger than <size>, ...".
-QString tooLargeText(qint64 maximumSize);
 
 // Writes XML through the file writer (streaming), so the old file stays
 // whole if anything fails, also when the list would be larger than

@@ -1,7 +1,8 @@
 // A million annotations: the store written to annotations.plist (what the
-// background saver does after an edit), and an annotations CSV file of the
-// same size read for import; and the memory of reading a hostile file, a
-// 32 MB line of commas (run first, so the process's peak is its own).
+// background saver does after an edit), its size asked before an import,
+// and an annotations CSV file of the same size read for import; the memory
+// of reading a hostile file, a 32 MB line of commas (run first, so the
+// process's peak is its own); and a note of millions of doubled quotes.
 
 #include "BenchSupport.h"
 
@@ -22,6 +23,25 @@ void BM_ImportA32MBLineOfCommas(benchmark::State& state)
 }
 BENCHMARK(BM_ImportA32MBLineOfCommas)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
+// A note of 16,000,000 doubled quotes (32 MB), at a quarter, half and whole size:
+// the time grows as the text does.
+void BM_ImportANoteOfDoubledQuotes(benchmark::State& state)
+{
+    const qsizetype quotes = state.range(0);
+    QString text = QStringLiteral("00:1B:63:00:00:01,\"");
+    text += QString(2 * quotes, QLatin1Char('"'));
+    text += QStringLiteral("\"\n");
+    for (auto _ : state) {
+        const SVAnnotationsImport import = parseAnnotationsCSV(text);
+        if (import.entries.size() != 1 || import.entries.first().second.size() != quotes)
+            state.SkipWithError("wrong note");
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_ImportANoteOfDoubledQuotes)
+    ->Arg(4000000)->Arg(8000000)->Arg(16000000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
 constexpr int kNotes = 1000000;
 
 QString bssid(int i)
@@ -30,12 +50,15 @@ QString bssid(int i)
                              i & 0xFF, i % 251);
 }
 
+// Each save reads the file first (another window may have written to it),
+// then writes it. The notes are short enough for the file to stay within
+// what is read back at the next start.
 void BM_SaveAMillionNotes(benchmark::State& state)
 {
     QTemporaryDir dir;
     SVAnnotationsHelper store(dir.filePath("Skyvane"));
     for (int i = 0; i < kNotes; ++i)
-        store.setAnnotationsForNetwork(bssid(i), QStringLiteral("desk %1 <by the door> & window").arg(i));
+        store.setAnnotationsForNetwork(bssid(i), QStringLiteral("desk %1 &").arg(i));
     for (auto _ : state) {
         store.setAnnotationsForNetwork(bssid(0), QStringLiteral("edited %1").arg(state.iterations()));
         if (!store.saveToDisk())
@@ -44,6 +67,21 @@ void BM_SaveAMillionNotes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNotes);
 }
 BENCHMARK(BM_SaveAMillionNotes)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+
+// What an import asks before it changes anything: the size the store's
+// file would have.
+void BM_SizeOfAMillionNotes(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    SVAnnotationsHelper store(dir.filePath("Skyvane"));
+    for (int i = 0; i < kNotes; ++i)
+        store.setAnnotationsForNetwork(bssid(i), QStringLiteral("desk %1 <by the door> & window").arg(i));
+    const QList<std::pair<QString, QString>> entries{{bssid(kNotes), QStringLiteral("one more")}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.fileSizeWith(entries));
+    state.SetItemsProcessed(state.iterations() * kNotes);
+}
+BENCHMARK(BM_SizeOfAMillionNotes)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ParseAMillionLineImport(benchmark::State& state)
 {

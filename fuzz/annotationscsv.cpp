@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SVAnnotationsImport import = parseAnnotationsCSV(text);
     if (import.refusal != SVAnnotationsImport::Refusal::None && !import.entries.isEmpty())
         std::abort(); // a refused file imports nothing
+    // Whatever is imported can be written to the store's file.
+    if (store.fileSizeWith(import.entries) < 0)
+        std::abort();
     importAnnotations(store, import);
 
     const std::pair<QString, bool> shapes[] = {{QStringLiteral(","), true}, {QStringLiteral(";;"), false}};

@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     bool ok = false;
     const QByteArray xml = sv::PropertyList::toXml(value, &ok);
+    // The size asked before a write is the size written.
+    if (sv::PropertyList::xmlSize(value) != (ok ? xml.size() : -1))
+        std::abort();
     if (ok)
         sv::PropertyList::fromData(xml, &error);
     return 0;

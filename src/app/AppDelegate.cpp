@@ -149,6 +149,8 @@ void AppDelegate::buildWindow()
         if (auto network = row.bestNetwork())
             network->setAnnotations(text);
     });
+    // A shown document's notes are its own and it cannot be saved: no edit.
+    m_networksModel->setAnnotationsEditable([this] { return hasUnsavedResults(); });
     m_cellDelegate = new SVNetworkCellDelegate(table);
     m_columnAutosave = setUpNetworksTable(*table, *m_networksModel, *m_cellDelegate, m_defaults,
                                           [this](const QString& id) { userDidToggleColumnState(id); });

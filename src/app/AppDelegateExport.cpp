@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringDecoder>
@@ -280,6 +281,21 @@ void AppDelegate::onFileAnnotationsImportCSV()
     }
 
     auto& store = SVAnnotationsHelper::sharedAnnotations();
+    // The store writes no file it could not read back: an import it cannot
+    // hold is refused before anything changes.
+    const qint64 size = store.fileSizeWith(import.entries);
+    if (size < 0 || size > store.maximumFileSize()) {
+        const QLocale c = QLocale::c();
+        const QString most = c.formattedDataSize(store.maximumFileSize(), 0);
+        const QString message =
+            tr("The file \"%1\" holds more annotations than can be kept.").arg(sv::isolatedText(path));
+        showFileAlert(m_window, message,
+                      size < 0 ? tr("The annotations can take at most %1. Nothing was imported.").arg(most)
+                               : tr("With them the annotations would take %1, more than the %2 they may take. "
+                                    "Nothing was imported.")
+                                     .arg(c.formattedDataSize(size, 1), most));
+        return;
+    }
     const SVAnnotationsImportCounts counts = importAnnotations(store, import);
     // A failed save is told by the window's file alerts.
     store.saveToDiskInBackground();

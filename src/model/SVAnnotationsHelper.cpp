@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,8 +21,10 @@ const QString FileName = QStringLiteral("annotations.plist");
 
 } // namespace
 
-SVAnnotationsHelper::SVAnnotationsHelper(QString folder, sv::UserDefaults* defaults)
-    : m_folder(std::move(folder)), m_defaults(defaults)
+SVAnnotationsHelper::SVAnnotationsHelper(QString folder, sv::UserDefaults* defaults, qint64 maximumSize)
+    : m_folder(std::move(folder)),
+      m_defaults(defaults),
+      m_maximumSize(std::min(maximumSize, sv::PropertyList::MaximumSize))
 {
 }
 
@@ -82,37 +87,75 @@ SVAnnotationsHelper& SVAnnotationsHelper::sharedAnnotations()
 
 QString SVAnnotationsHelper::path() const { return m_folder + u'/' + FileName; }
 
-void SVAnnotationsHelper::insertTrimmed(QMap<QString, QString>& map, const QString& bssid, const QString& text)
+QString SVAnnotationsHelper::cleaned(const QString& text)
 {
     // A NUL cannot be written to the file, and would make every save fail.
-    const QString trimmed = QString(text).remove(QChar(0)).trimmed();
-    if (trimmed.isEmpty())
-        map.remove(bssid);
-    else
-        map.insert(bssid, trimmed);
+    return QString(text).remove(QChar(0)).trimmed();
+}
+
+void SVAnnotationsHelper::apply(Contents& contents, const QString& bssid, const QString& text)
+{
+    if (text.isEmpty()) {
+        contents.annotations.remove(bssid);
+    } else {
+        contents.annotations.insert(bssid, text);
+        contents.others.remove(bssid); // a note replaces what was not understood
+    }
+}
+
+void SVAnnotationsHelper::apply(Contents& contents, const Changes& changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        apply(contents, it.key(), it.value());
+}
+
+QVariantMap SVAnnotationsHelper::plist(const Contents& contents)
+{
+    QVariantMap plist = contents.others;
+    for (auto it = contents.annotations.begin(); it != contents.annotations.end(); ++it)
+        plist.insert(it.key(), it.value());
+    return plist;
 }
 
 QMap<QString, QString> SVAnnotationsHelper::annotations() const
 {
     std::lock_guard lock(m_mutex);
-    return m_annotations;
+    return m_contents.annotations;
 }
 
 QString SVAnnotationsHelper::annotationsForNetwork(const QString& bssid) const
 {
     std::lock_guard lock(m_mutex);
-    return m_annotations.value(bssid);
+    return m_contents.annotations.value(bssid);
 }
 
 void SVAnnotationsHelper::setAnnotationsForNetwork(const QString& bssid, const QString& annotations)
 {
+    const QString text = cleaned(annotations);
     std::lock_guard lock(m_mutex);
-    const QString before = m_annotations.value(bssid);
-    insertTrimmed(m_annotations, bssid, annotations);
-    if (m_annotations.value(bssid) != before || (m_others.contains(bssid) && m_annotations.contains(bssid))) {
-        m_others.remove(bssid);
-        m_changed = true;
+    const bool replacesOther = !text.isEmpty() && m_contents.others.contains(bssid);
+    if (text == m_contents.annotations.value(bssid) && !replacesOther)
+        return;
+    apply(m_contents, bssid, text);
+    m_changes.insert(bssid, text);
+}
+
+qint64 SVAnnotationsHelper::fileSizeWith(const QList<std::pair<QString, QString>>& entries) const
+{
+    QVariantMap file;
+    {
+        // The list as saved, with the entries put in as apply() would.
+        std::lock_guard lock(m_mutex);
+        file = plist(m_contents);
+        for (const auto& [bssid, text] : entries) {
+            const QString note = cleaned(text);
+            if (!note.isEmpty())
+                file.insert(bssid, note);
+            else if (m_contents.annotations.contains(bssid))
+                file.remove(bssid);
+        }
     }
+    return sv::PropertyList::xmlSize(file);
 }
 
 QString SVAnnotationsHelper::readError() const
@@ -137,6 +180,13 @@ SVAnnotationsHelper::Read SVAnnotationsHelper::readFile(Contents& contents, QStr
         error = probe.errorString();
         return Read::Unopenable;
     }
+    if (probe.size() > m_maximumSize) {
+        // Not damaged: only more than this store takes (a file written
+        // elsewhere). It stays as it is.
+        error = QStringLiteral("it is larger than %1, the most this program reads")
+                    .arg(QLocale::c().formattedDataSize(m_maximumSize, 0));
+        return Read::TooLarge;
+    }
     probe.close();
     const QVariant root = sv::PropertyList::readFile(file, &error);
     if (root.typeId() != QMetaType::QVariantMap)
@@ -147,7 +197,9 @@ SVAnnotationsHelper::Read SVAnnotationsHelper::readFile(Contents& contents, QStr
             // No file can hold such a key again; keeping it would fail every save.
             qCWarning(lcSkyvane).noquote() << "Skipped an annotation whose address holds a NUL character in" << file;
         } else if (it.value().typeId() == QMetaType::QString) {
-            insertTrimmed(contents.annotations, it.key(), it.value().toString());
+            const QString text = cleaned(it.value().toString());
+            if (!text.isEmpty())
+                contents.annotations.insert(it.key(), text);
         } else {
             bool writable = false;
             sv::PropertyList::toXml(QVariantMap{{it.key(), it.value()}}, &writable);
@@ -158,74 +210,76 @@ SVAnnotationsHelper::Read SVAnnotationsHelper::readFile(Contents& contents, QStr
     return Read::Read;
 }
 
-bool SVAnnotationsHelper::writeLocked(const Contents& contents, QString& error)
+bool SVAnnotationsHelper::saveLocked(QString& error)
 {
+    Changes changes;
+    Contents known;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_changes.isEmpty())
+            return true;
+        changes = m_changes;
+        known = m_contents;
+    }
+    // This run's changes over what the file holds now: another window's
+    // notes written since this run read it stay.
+    Contents base;
+    QString reason;
+    switch (readFile(base, reason)) {
+    case Read::Read:
+        break;
+    case Read::Absent:
+        base = known; // gone from under us: what we knew of it is the best there is
+        break;
+    case Read::Damaged: {
+        const QString aside = sv::asideName(path());
+        if (QFile::rename(path(), aside)) {
+            qCWarning(lcSkyvane).noquote() << "Unreadable annotations file moved to" << aside << reason;
+            base = known;
+            break;
+        }
+        [[fallthrough]];
+    }
+    case Read::Unopenable:
+    case Read::TooLarge:
+        error = QStringLiteral("Cannot read \"%1\" (%2), so it was not written over; the annotations are kept "
+                               "until the next save")
+                    .arg(path(), reason);
+        qCWarning(lcSkyvane).noquote() << "Failed to save annotations to:" << path() << error;
+        return false;
+    }
+    apply(base, changes);
+
     if (!QDir().mkpath(m_folder)) {
         error = QStringLiteral("Cannot create the folder \"%1\"").arg(m_folder);
         qCWarning(lcSkyvane).noquote() << "Failed to save annotations to:" << path() << error;
         return false;
     }
-    QVariantMap plist = contents.others;
-    for (auto it = contents.annotations.begin(); it != contents.annotations.end(); ++it)
-        plist.insert(it.key(), it.value());
-    if (!sv::PropertyList::writeFile(plist, path(), &error)) {
+    if (!sv::PropertyList::writeFile(plist(base), path(), &error, m_maximumSize)) {
+        error = QStringLiteral("Cannot write \"%1\": %2").arg(path(), error);
         qCWarning(lcSkyvane).noquote() << "Failed to save annotations to:" << path() << error;
         return false;
     }
+    std::lock_guard lock(m_mutex);
+    // Changes made while writing stay for the next save, and still show.
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        if (m_changes.value(it.key()) == it.value())
+            m_changes.remove(it.key());
+    m_contents = base;
+    apply(m_contents, m_changes);
     return true;
 }
 
 bool SVAnnotationsHelper::saveToDisk()
 {
     std::lock_guard save(m_saveMutex);
-    Contents snapshot;
-    bool blocked = false;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_changed)
+        if (m_changes.isEmpty())
             return true;
-        snapshot = {m_annotations, m_others};
-        blocked = m_saveBlocked;
     }
     QString error;
-    if (blocked) {
-        // The file could not be read: try again, and write only once it is
-        // read, with this run's edits over what it holds.
-        Contents onDisk;
-        switch (readFile(onDisk, error)) {
-        case Read::Read:
-        case Read::Absent:
-            for (auto it = snapshot.annotations.begin(); it != snapshot.annotations.end(); ++it) {
-                onDisk.annotations.insert(it.key(), it.value());
-                onDisk.others.remove(it.key());
-            }
-            snapshot = onDisk;
-            {
-                std::lock_guard lock(m_mutex);
-                for (auto it = onDisk.annotations.begin(); it != onDisk.annotations.end(); ++it)
-                    if (!m_annotations.contains(it.key()))
-                        m_annotations.insert(it.key(), it.value());
-                m_others = onDisk.others;
-                m_saveBlocked = false;
-            }
-            break;
-        case Read::Unopenable:
-        case Read::Damaged:
-            error = QStringLiteral("Cannot read \"%1\" (%2), so it was not written over; the annotations are kept "
-                                   "until the next save")
-                        .arg(path(), error);
-            qCWarning(lcSkyvane).noquote() << "Failed to save annotations to:" << path() << error;
-            sv::postFileSaveResult(path(), error);
-            return false;
-        }
-    }
-    const bool ok = writeLocked(snapshot, error);
-    if (ok) {
-        std::lock_guard lock(m_mutex);
-        // Edits made while writing are saved next time.
-        if (m_annotations == snapshot.annotations && m_others == snapshot.others)
-            m_changed = false;
-    }
+    const bool ok = saveLocked(error);
     sv::postFileSaveResult(path(), ok ? QString() : error);
     return ok;
 }
@@ -252,7 +306,9 @@ void SVAnnotationsHelper::readFromDisk()
     case Read::Read:
         break;
     case Read::Unopenable:
-        // Perhaps only for now (permissions): leave it where it is, untouched.
+    case Read::TooLarge:
+        // Perhaps only for now (permissions), or only too large for us:
+        // leave it where it is, untouched.
         readError = QStringLiteral("Cannot read \"%1\": %2").arg(file, error);
         qCWarning(lcSkyvane).noquote() << "Unreadable annotations file" << file << error;
         blocked = true;
@@ -273,40 +329,25 @@ void SVAnnotationsHelper::readFromDisk()
     }
     }
 
-    // Older versions kept the annotations in the settings: theirs win, and the
-    // key goes only once the merged map is safely on disk.
+    // Older versions kept the annotations in the settings: theirs win, as
+    // changes of this run, and the key goes only once they are on disk.
     const bool migrate = defaults.hasStoredValue(SVDefaultsKey::Annotations)
         && defaults.objectForKey(SVDefaultsKey::Annotations).typeId() == QMetaType::QVariantMap;
-    if (migrate) {
-        const QVariantMap old = defaults.dictionaryForKey(SVDefaultsKey::Annotations);
-        for (auto it = old.begin(); it != old.end(); ++it)
-            if (it.value().typeId() == QMetaType::QString) {
-                insertTrimmed(contents.annotations, it.key(), it.value().toString());
-                contents.others.remove(it.key());
-            }
-    }
-
+    const QVariantMap old = migrate ? defaults.dictionaryForKey(SVDefaultsKey::Annotations) : QVariantMap();
     {
         std::lock_guard lock(m_mutex);
-        // Edits made while loading are newer than anything read.
-        for (auto it = m_annotations.begin(); it != m_annotations.end(); ++it) {
-            contents.annotations.insert(it.key(), it.value());
-            contents.others.remove(it.key());
+        for (auto it = old.begin(); it != old.end(); ++it) {
+            // Edits made while loading are newer still.
+            if (it.value().typeId() == QMetaType::QString && !m_changes.contains(it.key()))
+                m_changes.insert(it.key(), cleaned(it.value().toString()));
         }
-        m_annotations = contents.annotations;
-        m_others = contents.others;
-        m_saveBlocked = blocked;
+        m_contents = contents;
+        apply(m_contents, m_changes);
         m_readError = readError;
         m_movedAside = movedAside;
-        m_changed = m_changed || migrate;
     }
     QString writeError;
-    if (migrate && !blocked && writeLocked(contents, writeError)) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_annotations == contents.annotations && m_others == contents.others)
-                m_changed = false;
-        }
+    if (migrate && !blocked && saveLocked(writeError)) {
         defaults.removeObjectForKey(SVDefaultsKey::Annotations);
         defaults.synchronize();
     }

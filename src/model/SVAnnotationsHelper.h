@@ -4,9 +4,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "platform/PropertyList.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace sv {
 class UserDefaults;
@@ -14,12 +17,20 @@ class UserDefaults;
 
 // The shared store of the user's annotations by BSSID, kept in
 // annotations.plist in the application folder. Safe to use from any thread.
+//
+// Several runs of the program may share the file: each save writes this
+// run's changes (the BSSIDs it added, changed or removed) over what the file
+// holds at that moment, so a note made in another window is never lost.
+// The file never grows past what is read back at the next start
+// (maximumFileSize()): a save that would is refused and the old file stays.
 class SVAnnotationsHelper {
 public:
     // A store over annotations.plist in folder, migrating the old settings key
     // from defaults (the application's store when nullptr). Nothing is read
-    // until readFromDisk().
-    explicit SVAnnotationsHelper(QString folder, sv::UserDefaults* defaults = nullptr);
+    // until readFromDisk(). maximumSize bounds the file both ways, and is at
+    // most what any property list is read up to.
+    explicit SVAnnotationsHelper(QString folder, sv::UserDefaults* defaults = nullptr,
+                                 qint64 maximumSize = sv::PropertyList::MaximumSize);
     // Finishes the saves asked for before it goes.
     ~SVAnnotationsHelper();
     SVAnnotationsHelper(const SVAnnotationsHelper&) = delete;
@@ -34,10 +45,17 @@ public:
     // removes the entry. Does not save.
     void setAnnotationsForNetwork(const QString& bssid, const QString& annotations);
 
-    // Writes the whole map whole or not at all, when it changed since it was
-    // read or last saved; false (logged and posted as a failed save) when it
-    // could not. A file that could not be read is read again first and never
-    // written over.
+    // The largest file the store writes and reads.
+    qint64 maximumFileSize() const { return m_maximumSize; }
+    // The size the file would have with these entries set as
+    // setAnnotationsForNetwork sets them (-1 when it could not be written),
+    // for a caller to refuse a change the file cannot hold before making it.
+    qint64 fileSizeWith(const QList<std::pair<QString, QString>>& entries) const;
+
+    // Writes this run's changes into the file as it is now, whole or not at
+    // all, and takes in what other runs wrote there; false (logged and
+    // posted as a failed save) when it could not: the changes then stay for
+    // the next save. A file that cannot be read is never written over.
     bool saveToDisk();
     // Saves on the store's own thread and returns at once: edits made
     // while a save is written come together in the next one, and each save
@@ -61,21 +79,26 @@ private:
         QMap<QString, QString> annotations;
         QVariantMap others;
     };
-    enum class Read { Absent, Read, Unopenable, Damaged };
-    static void insertTrimmed(QMap<QString, QString>& map, const QString& bssid, const QString& text);
+    // BSSID -> trimmed text; an empty text removes the entry.
+    using Changes = QMap<QString, QString>;
+    enum class Read { Absent, Read, Unopenable, TooLarge, Damaged };
+    static QString cleaned(const QString& text);
+    static void apply(Contents& contents, const QString& bssid, const QString& text);
+    static void apply(Contents& contents, const Changes& changes);
+    static QVariantMap plist(const Contents& contents);
     Read readFile(Contents& contents, QString& error) const;
-    bool writeLocked(const Contents& contents, QString& error);
+    bool saveLocked(QString& error);
     void saveLoop();
 
     const QString m_folder;
     sv::UserDefaults* m_defaults;
-    mutable std::mutex m_mutex; // guards the map and the flags
+    const qint64 m_maximumSize;
+    mutable std::mutex m_mutex; // guards the maps and the texts
     std::mutex m_saveMutex;     // one write at a time, in call order
-    QMap<QString, QString> m_annotations;
-    QVariantMap m_others;
+    // What the file held when last read or written, with this run's changes.
+    Contents m_contents;
+    Changes m_changes; // made since the last save that wrote them
     bool m_loaded = false;
-    bool m_changed = false;     // edited since read or last saved
-    bool m_saveBlocked = false; // the file there could not be read: never write over it
     QString m_readError;
     QString m_movedAside;
 

@@ -97,6 +97,7 @@ SVAnnotationsImport parseAnnotationsCSV(const QString& text)
     const QString bssidField = QStringLiteral("bssid");
     const QString annotationField = QStringLiteral("annotations");
     sv::CSVParser parser(text, QStringLiteral(","), false, {bssidField, annotationField});
+    parser.setSkipsLeadingLineBreaks(true);
     // Record by record, so that only the entries are kept.
     bool network = false;
     parser.parseRowsForReceiver([&](const sv::CSVRecord& row) {
@@ -104,7 +105,10 @@ SVAnnotationsImport parseAnnotationsCSV(const QString& text)
             network = true;
             return;
         }
-        const QString bssid = sv::normalizedBssid(row.value(0).trimmed());
+        const QString first = row.value(0).trimmed();
+        if (row.size() == 1 && first.isEmpty())
+            return; // a blank line
+        const QString bssid = sv::normalizedBssid(first);
         if (!sv::isWellFormedBssid(bssid)) {
             ++result.skipped;
             return;

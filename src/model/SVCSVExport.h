@@ -42,7 +42,8 @@ QString defaultCSVExportFileName(const QString& shortVersion, const QDateTime& n
 QByteArray annotationsCSVData(const QMap<QString, QString>& annotations);
 
 // An annotations file read for import. Only lines whose first field is a
-// BSSID are taken; other lines are skipped and counted. A file the parser
+// BSSID are taken; blank lines are passed over, other lines are skipped and
+// counted. A file the parser
 // could not read to its end, or one with lines of more than two fields (a
 // network CSV), is refused whole.
 struct SVAnnotationsImport {

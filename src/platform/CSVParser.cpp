@@ -114,6 +114,8 @@ std::optional<QList<CSVParser::Record>> CSVParser::run(const Receiver* receiver)
         return std::nullopt;
     }
     m_receiver = receiver;
+    if (m_skipsLeadingLineBreaks)
+        parseLineSeparator();
     auto rows = parseFile();
     m_stopPosition = m_pos;
     m_stoppedEarly = !atEnd();
@@ -220,23 +222,32 @@ std::optional<CSVParser::Field> CSVParser::parseEscaped(QStringList& unescaped)
     if (!parseDoubleQuote())
         return std::nullopt;
     // Separators and line breaks inside the quotes are text; two double
-    // quotes are one.
+    // quotes are one. The text is unescaped as it is read, in one pass: a
+    // field of millions of doubled quotes costs no more than its length.
+    const QStringView all(m_csvString);
+    QString text;
     bool doubled = false;
+    qsizetype piece = start + 1; // the text not yet copied begins here
     for (;;) {
         const qsizetype quote = m_csvString.indexOf(QLatin1Char('"'), m_pos);
         if (quote < 0)
             break;
         m_pos = quote;
         if (quote + 1 < m_csvString.size() && m_csvString.at(quote + 1) == QLatin1Char('"')) {
+            if (!doubled)
+                text.reserve(quote - start);
             doubled = true;
+            text.append(all.sliced(piece, quote + 1 - piece)); // up to and with one quote
+            piece = quote + 2;
             m_pos += 2;
             continue;
         }
         ++m_pos; // the closing quote
-        const qsizetype length = quote - start - 1;
         if (!doubled)
-            return Field{quint32(start + 1), quint32(length)};
-        unescaped.append(m_csvString.mid(start + 1, length).replace(QLatin1String("\"\""), QLatin1String("\"")));
+            return Field{quint32(start + 1), quint32(quote - start - 1)};
+        text.append(all.sliced(piece, quote - piece));
+        text.squeeze();
+        unescaped.append(std::move(text));
         return Field{quint32(unescaped.size() - 1), CSVRecord::Unescaped};
     }
     // Back to the opening quote, so the parse stops there: a field

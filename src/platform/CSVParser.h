@@ -72,6 +72,10 @@ public:
     // The same parse, each record handed to receiver instead of collected.
     void parseRowsForReceiver(const Receiver& receiver);
 
+    // Blank lines before the first record (or the header) are skipped too,
+    // rather than read as a text without records.
+    void setSkipsLeadingLineBreaks(bool skips) { m_skipsLeadingLineBreaks = skips; }
+
     // The names given or read from the header, then "FIELD_n" up to the
     // widest record read so far.
     QStringList fieldNames() const;
@@ -110,6 +114,7 @@ private:
     std::shared_ptr<CSVRecord::Source> m_source; // the text and the names records share
     qsizetype m_widest = 0;                      // most fields in one record so far
     bool m_separatorIsSingleChar;
+    bool m_skipsLeadingLineBreaks = false;
     const Receiver* m_receiver = nullptr;
     qsizetype m_pos = 0;
     bool m_stoppedEarly = false;

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -171,13 +172,27 @@ QVariant toVariant(plist_t node, int depth, bool* ok)
 // a line feed).
 class XmlWriter {
 public:
-    explicit XmlWriter(QIODevice& device) : m_device(device) { m_buffer.reserve(ChunkSize + 4096); }
+    // Writing more than maximumSize bytes fails (tooLarge() tells so).
+    explicit XmlWriter(QIODevice& device, qint64 maximumSize = std::numeric_limits<qint64>::max())
+        : m_device(device), m_maximumSize(maximumSize)
+    {
+        m_buffer.reserve(ChunkSize + 4096);
+    }
+
+    bool tooLarge() const { return m_tooLarge; }
 
     void append(const char* text) { m_buffer.append(text); spill(); }
     bool flush()
     {
         if (!m_ok || m_buffer.isEmpty())
             return m_ok;
+        m_written += m_buffer.size();
+        if (m_written > m_maximumSize) {
+            m_tooLarge = true;
+            m_ok = false;
+            m_buffer.clear();
+            return false;
+        }
         m_ok = m_device.write(m_buffer) == m_buffer.size();
         m_buffer.clear();
         return m_ok;
@@ -305,9 +320,45 @@ private:
     }
 
     QIODevice& m_device;
+    const qint64 m_maximumSize;
+    qint64 m_written = 0;
     QByteArray m_buffer;
     bool m_ok = true;
+    bool m_tooLarge = false;
 };
+
+// Counts what is written to it and keeps nothing.
+class CountingDevice final : public QIODevice {
+public:
+    CountingDevice() { open(QIODevice::WriteOnly); }
+    qint64 count = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        count += size;
+        return size;
+    }
+};
+
+bool writeXmlWith(XmlWriter& writer, const QVariant& value)
+{
+    writer.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                  "<plist version=\"1.0\">\n");
+    if (!writer.value(value, 0))
+        return false;
+    writer.append("</plist>\n");
+    return writer.flush();
+}
+
+QString tooLargeText(qint64 maximumSize)
+{
+    return QStringLiteral("it would be larger than %1, the most that is read back")
+        .arg(QLocale::c().formattedDataSize(maximumSize, 0));
+}
 
 // libplist's tree of an XML list, checked first for what libplist cannot
 // take; nothing, with *error set, when it is not one.
@@ -468,14 +519,14 @@ QVariant readFile(const QString& path, QString* error)
 bool writeXml(QIODevice& device, const QVariant& value)
 {
     XmlWriter writer(device);
-    writer.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                  "<plist version=\"1.0\">\n");
-    if (!writer.value(value, 0))
-        return false;
-    writer.append("</plist>\n");
-    return writer.flush();
+    return writeXmlWith(writer, value);
+}
+
+qint64 xmlSize(const QVariant& value)
+{
+    CountingDevice counter;
+    XmlWriter writer(counter);
+    return writeXmlWith(writer, value) ? counter.count : -1;
 }
 
 QByteArray toXml(const QVariant& value, bool* ok)
@@ -489,17 +540,20 @@ QByteArray toXml(const QVariant& value, bool* ok)
     return written ? bytes : QByteArray();
 }
 
-bool writeFile(const QVariant& value, const QString& path, QString* error)
+bool writeFile(const QVariant& value, const QString& path, QString* error, qint64 maximumSize)
 {
+    maximumSize = std::min(maximumSize, MaximumSize);
     FileWriter writer(path);
     if (!writer.open()) {
         setError(error, writer.errorString());
         return false;
     }
-    if (!writeXml(*writer.device(), value)) {
+    XmlWriter xml(*writer.device(), maximumSize);
+    if (!writeXmlWith(xml, value)) {
         writer.cancel();
-        setError(error, writer.errorString().isEmpty() ? QStringLiteral("value has no property-list form")
-                                                       : writer.errorString());
+        setError(error, xml.tooLarge()                    ? tooLargeText(maximumSize)
+                        : writer.errorString().isEmpty() ? QStringLiteral("value has no property-list form")
+                                                         : writer.errorString());
         return false;
     }
     if (!writer.commit()) {

@@ -12,7 +12,8 @@ namespace sv::PropertyList {
 // data <-> QByteArray, date <-> QDateTime (UTC). Input is untrusted: sizes
 // and nesting are bounded, and anything malformed reads as an invalid QVariant.
 
-// Largest property list read from memory or disk.
+// Largest property list read from memory or disk, and so the largest one
+// writeFile writes: what we write, we read back.
 constexpr qint64 MaximumSize = 64 * 1024 * 1024;
 
 // Reads an XML or binary property list. On failure returns an invalid
@@ -37,8 +38,13 @@ bool writeXml(QIODevice& device, const QVariant& value);
 // with unsupported values) make the whole write fail rather than drop data.
 QByteArray toXml(const QVariant& value, bool* ok = nullptr);
 
+// The bytes writeFile writes for value; -1 when it has no property-list form.
+qint64 xmlSize(const QVariant& value);
+
 // Writes XML through the file writer (streaming), so the old file stays
-// whole if anything fails.
-bool writeFile(const QVariant& value, const QString& path, QString* error = nullptr);
+// whole if anything fails, also when the list would be larger than
+// maximumSize (never more than MaximumSize).
+bool writeFile(const QVariant& value, const QString& path, QString* error = nullptr,
+               qint64 maximumSize = MaximumSize);
 
 } // namespace sv::PropertyList

@@ -203,7 +203,8 @@ Qt::ItemFlags SVNetworksTableModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const SVNetworkRow row = rowAt(index.row());
-    if (networkColumns()[size_t(index.column())].editable && !dynamic_cast<SVNetworkCollection*>(row.get()))
+    if (networkColumns()[size_t(index.column())].editable && !dynamic_cast<SVNetworkCollection*>(row.get())
+        && (!m_annotationsEditable || m_annotationsEditable()))
         f |= Qt::ItemIsEditable;
     return f;
 }

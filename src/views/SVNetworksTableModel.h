@@ -54,6 +54,9 @@ public:
     void setLock(std::recursive_mutex* lock) { m_lock = lock; }
     std::recursive_mutex* lock() const { return m_lock; }
     void setAnnotationEditor(AnnotationEditor editor) { m_editor = std::move(editor); }
+    // Asked before a note may be edited (the controller allows it only while
+    // live results are shown); always allowed when unset.
+    void setAnnotationsEditable(std::function<bool()> editable) { m_annotationsEditable = std::move(editable); }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -87,6 +90,7 @@ private:
     SVNetworkCellPalette m_palette;
     std::recursive_mutex* m_lock = nullptr;
     AnnotationEditor m_editor;
+    std::function<bool()> m_annotationsEditable;
     QString m_sortIdentifier;
     bool m_sortAscending = true;
 };

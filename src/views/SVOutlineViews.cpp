@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -120,7 +121,38 @@ void SVNetworksView::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (isEditKey(*event) && state() != EditingState && editNoteOfCurrentRow(*event)) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+bool SVNetworksView::isEditKey(const QKeyEvent& event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return event.key() == Qt::Key_F2 || event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+bool SVNetworksView::editNoteOfCurrentRow(QKeyEvent& event)
+{
+    // The rows are selected whole: the key edits the row's editable cell,
+    // whichever column the current cell happens to be in.
+    QModelIndex current = currentIndex();
+    if (!current.isValid() && selectionModel() && !selectionModel()->selectedRows().isEmpty())
+        current = selectionModel()->selectedRows().first();
+    if (!current.isValid() || !model())
+        return false;
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int column = header()->logicalIndex(visual);
+        if (column < 0 || header()->isSectionHidden(column))
+            continue;
+        const QModelIndex cell = current.siblingAtColumn(column);
+        if (model()->flags(cell) & Qt::ItemIsEditable)
+            return edit(cell, EditKeyPressed, &event);
+    }
+    return false;
 }
 
 void SVNetworksView::keyReleaseEvent(QKeyEvent* event)

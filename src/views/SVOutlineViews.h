@@ -58,9 +58,10 @@ private:
     bool m_down = false;
 };
 
-// The network table: the threshold keys and Escape, the Alt-key
-// notifications, and rows that open and close at once. The keys are claimed
-// before the menu bar's mnemonics and shortcuts see them.
+// The network table: the threshold keys and Escape, F2 and Enter to edit a
+// row's note, the Alt-key notifications, and rows that open and close at
+// once. The threshold keys are claimed before the menu bar's mnemonics and
+// shortcuts see them.
 class SVNetworksView : public QTreeView {
     Q_OBJECT
 public:
@@ -88,6 +89,11 @@ private:
     // that record is no longer shown.
     std::optional<QPoint> pointOfPressedRecord(const QMouseEvent& event) const;
     bool isSecondPress(const QMouseEvent& event) const;
+    // F2, Return or Enter without modifiers: the keys that edit a cell.
+    static bool isEditKey(const QKeyEvent& event);
+    // Opens the editor of the current row's shown editable cell; false when
+    // it has none (or editing is not allowed now).
+    bool editNoteOfCurrentRow(QKeyEvent& event);
 
     SVAltKeyState m_alt;
     bool m_pressed = false;

@@ -4,13 +4,16 @@
 #include "app/SVAlert.h"
 #include "app/SVMainWindow.h"
 #include "app/SVProgressWindowController.h"
+#include "model/SVAnnotationsHelper.h"
 #include "model/SVDocument.h"
+#include "model/SVNetworkColumns.h"
 #include "model/SVNetwork.h"
 #include "platform/KeyedArchiver.h"
 #include "model/SVVendorDatabaseHelper.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "platform/UserDefaults.h"
+#include "views/SVNetworksTableModel.h"
 
 #include "support/TestSupport.h"
 
@@ -19,9 +22,11 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 #include <QPushButton>
@@ -147,6 +152,32 @@ TEST(DocumentWindow, SavedSurveyReopensWithItsTitle)
         EXPECT_TRUE(n->loadedFromFile());
     EXPECT_EQ(w.app->recentDocuments(), QStringList{path});
     EXPECT_TRUE(w.alerts.size() == 1) << w.alerts.back().message.toStdString();
+}
+
+TEST(DocumentWindow, NotesOfAShownDocumentCannotBeEdited)
+{
+    QTemporaryDir dir;
+    Window w;
+    w.stopWithResults();
+    QTreeView* view = w.app->networksView();
+    SVNetworksTableModel* model = w.app->networksModel();
+    const int column = networkColumnIndex(QStringLiteral("ANNOTATIONS"));
+    view->header()->setSectionHidden(column, false);
+    EXPECT_TRUE(model->flags(model->index(0, column)) & Qt::ItemIsEditable) << "live results";
+
+    w.savePath = tempPath(dir, "site");
+    w.app->onFileSaveAs();
+    ASSERT_TRUE(w.waitForJobs());
+    ASSERT_FALSE(w.app->hasUnsavedResults()) << "the saved survey is now the shown document";
+    const auto record = model->rowAt(0)->bestNetwork();
+    EXPECT_FALSE(model->flags(model->index(0, column)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->setData(model->index(0, column), QStringLiteral("typed"), Qt::EditRole));
+    view->setCurrentIndex(model->index(0, column));
+    QTest::keyClick(view, Qt::Key_F2);
+    view->edit(model->index(0, column));
+    EXPECT_FALSE(isEditingCell(*view));
+    EXPECT_NE(record->annotations(), QStringLiteral("typed"));
+    EXPECT_NE(SVAnnotationsHelper::sharedAnnotations().annotationsForNetwork(record->bssid()), QStringLiteral("typed"));
 }
 
 TEST(DocumentWindow, SaveQuestionBeforeEveryLoss)

@@ -187,6 +187,36 @@ TEST(ExportWindow, AnnotationsRoundTripAndRefusals)
     store.setAnnotationsForNetwork("AA:BB:CC:DD:EE:FF", "");
 }
 
+TEST(ExportWindow, AnImportTheStoreCannotKeepIsRefusedWhole)
+{
+    Window w;
+    ASSERT_TRUE(w.waitForTicks(1));
+    w.app->doStop();
+    auto& store = SVAnnotationsHelper::sharedAnnotations();
+    store.setAnnotationsForNetwork("AA:BB:CC:00:00:01", "an earlier note");
+    ASSERT_TRUE(store.saveToDisk());
+    const auto before = store.annotations();
+    const QByteArray file = sv::test::readAll(store.path());
+
+    // 15 MB of notes of "&", each escaped to five bytes in the store: more
+    // than the store reads back at the next start.
+    QByteArray csv;
+    const QByteArray note(1000, '&');
+    for (int i = 0; i < 15000; ++i)
+        csv += QString::asprintf("02:00:00:00:%02X:%02X,\"", i / 256, i % 256).toLatin1() + note + "\"\n";
+    sv::test::writeBytes(w.dir.filePath("many.csv"), csv);
+    w.answer = w.dir.filePath("many.csv");
+    w.app->onFileAnnotationsImportCSV();
+    ASSERT_EQ(w.alerts.size(), 1);
+    EXPECT_TRUE(w.alerts.last().contains("holds more annotations than can be kept")) << w.alerts.last().toStdString();
+    EXPECT_TRUE(w.alerts.last().contains("Nothing was imported")) << w.alerts.last().toStdString();
+    EXPECT_EQ(store.annotations(), before);
+    store.waitForBackgroundSaves();
+    EXPECT_EQ(sv::test::readAll(store.path()), file);
+    store.setAnnotationsForNetwork("AA:BB:CC:00:00:01", "");
+    store.saveToDisk();
+}
+
 TEST(ExportWindow, CopyPutsRichAndPlainTextOfTheShownColumns)
 {
     Window w;

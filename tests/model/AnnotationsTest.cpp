@@ -247,6 +247,100 @@ TEST_F(Annotations, SymlinkedFileIsWrittenThroughItsLink)
               QVariant(QVariantMap{{"AA:00:00:00:00:01", "from the link"}, {"AA:00:00:00:00:02", "added"}}));
 }
 
+TEST_F(Annotations, TwoRunsOnOneFileKeepEachOthersNotes)
+{
+    using Notes = QMap<QString, QString>;
+    auto onDisk = [this] {
+        Notes notes;
+        const QVariantMap map = sv::PropertyList::readFile(file()).toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            notes.insert(it.key(), it.value().toString());
+        return notes;
+    };
+    SVAnnotationsHelper first(folder(), &defaults);
+    first.readFromDisk();
+    first.setAnnotationsForNetwork("AA:00:00:00:00:01", "typed in the first");
+    first.setAnnotationsForNetwork("AA:00:00:00:00:03", "soon removed by the first");
+    ASSERT_TRUE(first.saveToDisk());
+
+    SVAnnotationsHelper second(folder(), &defaults);
+    second.readFromDisk();
+    second.setAnnotationsForNetwork("AA:00:00:00:00:02", "imported in the second");
+    first.setAnnotationsForNetwork("AA:00:00:00:00:03", "");
+    first.setAnnotationsForNetwork("AA:00:00:00:00:04", "typed in the first later");
+    ASSERT_TRUE(first.saveToDisk());
+    // The second still shows the note the first removed; it did not touch it,
+    // so its save does not bring it back, and the first's new note stays.
+    EXPECT_EQ(second.annotationsForNetwork("AA:00:00:00:00:03"), "soon removed by the first");
+    ASSERT_TRUE(second.saveToDisk());
+    const Notes all{{"AA:00:00:00:00:01", "typed in the first"},
+                    {"AA:00:00:00:00:02", "imported in the second"},
+                    {"AA:00:00:00:00:04", "typed in the first later"}};
+    EXPECT_EQ(onDisk(), all);
+    EXPECT_EQ(second.annotations(), all) << "a save takes in what the other wrote";
+
+    // A change of the second to a note the first made is the newest word.
+    second.setAnnotationsForNetwork("AA:00:00:00:00:01", "changed in the second");
+    ASSERT_TRUE(second.saveToDisk());
+    first.setAnnotationsForNetwork("AA:00:00:00:00:05", "another");
+    ASSERT_TRUE(first.saveToDisk());
+    EXPECT_EQ(onDisk().value("AA:00:00:00:00:01"), "changed in the second");
+    EXPECT_EQ(onDisk().size(), 4);
+}
+
+TEST_F(Annotations, NeverWritesWhatTheNextStartWouldRefuse)
+{
+    constexpr qint64 limit = 4096;
+    QMap<QString, QString> saved;
+    {
+        SVAnnotationsHelper store(folder(), &defaults, limit);
+        store.readFromDisk();
+        // Escaped, each "&" takes five bytes of the file.
+        for (int i = 0; store.fileSizeWith({{QString::asprintf("AA:00:00:00:00:%02X", i), QString(40, '&')}}) <= limit;
+             ++i)
+            store.setAnnotationsForNetwork(QString::asprintf("AA:00:00:00:00:%02X", i), QString(40, '&'));
+        ASSERT_TRUE(store.saveToDisk());
+        saved = store.annotations();
+        EXPECT_EQ(store.fileSizeWith({}), QFileInfo(file()).size()) << "the size asked is the size written";
+
+        // One more note would take the file past what is read back: the save
+        // is refused and the file stays as it was.
+        const QByteArray before = sv::test::readAll(file());
+        store.setAnnotationsForNetwork("AA:00:00:00:01:00", QString(40, '&'));
+        sv::test::SaveResults saves;
+        EXPECT_FALSE(store.saveToDisk());
+        ASSERT_EQ(saves.failed.size(), 1);
+        EXPECT_TRUE(saves.failed[0].contains("larger than")) << saves.failed[0].toStdString();
+        EXPECT_EQ(sv::test::readAll(file()), before);
+    }
+    SVAnnotationsHelper next(folder(), &defaults, limit);
+    next.readFromDisk();
+    EXPECT_EQ(next.readError(), "");
+    EXPECT_EQ(next.movedAsidePath(), "");
+    EXPECT_EQ(next.annotations(), saved);
+}
+
+TEST_F(Annotations, AFileOnlyLargerThanExpectedIsLeftAloneNotMovedAside)
+{
+    const QVariantMap large{{"AA:00:00:00:00:01", QString(5000, 'x')}};
+    QDir().mkpath(folder());
+    ASSERT_TRUE(sv::PropertyList::writeFile(large, file()));
+    const QByteArray before = sv::test::readAll(file());
+    SVAnnotationsHelper store(folder(), &defaults, 4096);
+    store.readFromDisk();
+    EXPECT_TRUE(store.readError().contains("larger than")) << store.readError().toStdString();
+    EXPECT_EQ(store.movedAsidePath(), "");
+    store.setAnnotationsForNetwork("AA:00:00:00:00:02", "new");
+    EXPECT_FALSE(store.saveToDisk());
+    EXPECT_EQ(sv::test::readAll(file()), before);
+    EXPECT_TRUE(QDir(folder()).entryList({"*.corrupt*"}).isEmpty());
+
+    // The application's own store reads it.
+    SVAnnotationsHelper whole(folder(), &defaults);
+    whole.readFromDisk();
+    EXPECT_EQ(whole.annotationsForNetwork("AA:00:00:00:00:01"), QString(5000, 'x'));
+}
+
 TEST(SharedAnnotations, LivesInTheApplicationFolderOfTheTestHome)
 {
     const QString path = SVAnnotationsHelper::sharedAnnotations().path();

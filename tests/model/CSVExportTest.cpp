@@ -174,6 +174,25 @@ TEST(AnnotationsCSV, ImportAddsReplacesRemovesAndSkips)
     EXPECT_EQ(s.store.annotations(), expected);
 }
 
+TEST(AnnotationsCSV, BlankLinesAnywhereAreSkipped)
+{
+    const QList<std::pair<QString, QString>> both{{"00:1B:63:00:00:01", "a"}, {"00:1B:63:00:00:02", "b \"q\""}};
+    struct Case { const char* what; QString text; };
+    const Case cases[] = {
+        {"first line blank", "\n00:1B:63:00:00:01,\"a\"\n00:1B:63:00:00:02,\"b \"\"q\"\"\"\n"},
+        {"blank lines first, between and last, CRLF",
+         "\r\n\r\n00:1B:63:00:00:01,\"a\"\r\n\r\n\r\n00:1B:63:00:00:02,\"b \"\"q\"\"\"\r\n\r\n"},
+        {"lines of blanks", "  \n00:1B:63:00:00:01,\"a\"\n\t\n00:1B:63:00:00:02,\"b \"\"q\"\"\"\n \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SVAnnotationsImport import = parseAnnotationsCSV(c.text);
+        EXPECT_EQ(import.refusal, SVAnnotationsImport::Refusal::None);
+        EXPECT_EQ(import.entries, both);
+        EXPECT_EQ(import.skipped, 0);
+    }
+}
+
 TEST(AnnotationsCSV, RefusedFilesChangeNothing)
 {
     // A network export: its BSSID,SSID pairs must never become annotations.
@@ -186,7 +205,7 @@ TEST(AnnotationsCSV, RefusedFilesChangeNothing)
         {"text after a closing quote", "00:1B:63:00:00:01,\"a\"\n00:1B:63:00:00:02,\"b\"junk\n",
          SVAnnotationsImport::Refusal::Malformed, 2},
         {"unclosed quote", "00:1B:63:00:00:01,\"a\n", SVAnnotationsImport::Refusal::Malformed, 1},
-        {"begins with an empty line", "\n00:1B:63:00:00:01,\"a\"\n", SVAnnotationsImport::Refusal::Malformed, 2},
+        {"bad line after blank ones", "\n\r\n00:1B:63:00:00:01,\"a\"x\n", SVAnnotationsImport::Refusal::Malformed, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,6 +62,9 @@ TEST(CSVParser, Grammar)
          QList{rec({{"bssid", "a"}, {"annotations", "x,y"}})}, false},
         {"two double quotes read as one", "a,\"a\"\"b\"\n", ",", false, ab,
          QList{rec({{"bssid", "a"}, {"annotations", "a\"b"}})}, false},
+        {"doubled quotes first, last, in runs and alone", "\"\"\"x\"\"\"\"y\"\"\",\"\"\"\"\n\"\"\"\"\"\",\"\"\n", ",", false, ab,
+         QList{rec({{"bssid", "\"x\"\"y\""}, {"annotations", "\""}}), rec({{"bssid", "\"\""}, {"annotations", ""}})},
+         false},
         {"line breaks inside quotes are text", "a,\"l1\r\nl2\"\nb,c\n", ",", false, ab,
          QList{rec({{"bssid", "a"}, {"annotations", "l1\r\nl2"}}), rec({{"bssid", "b"}, {"annotations", "c"}})},
          false},
@@ -81,6 +84,8 @@ TEST(CSVParser, Grammar)
         {"header without a line after it", "id,name", ",", true, {}, std::nullopt, false},
         {"empty text", "", ",", false, ab, std::nullopt, false},
         {"text that begins with a line break", "\na,b\n", ",", false, ab, std::nullopt, true},
+        {"text that begins with a quoted line break", "\"\n\",b\n", ",", false, ab,
+         QList{rec({{"bssid", "\n"}, {"annotations", "b"}})}, false},
         {"text after a closing quote stops the parse", "a,\"b\"x\nc,d\n", ",", false, ab,
          QList{rec({{"bssid", "a"}, {"annotations", "b"}})}, true},
         {"unclosed quote stops the parse", "a,b\nc,\"d\n", ",", false, ab,
@@ -93,6 +98,19 @@ TEST(CSVParser, Grammar)
         const auto rows = parser.arrayOfParsedRows();
         EXPECT_EQ(show(rows), show(c.rows)) << c.what;
         EXPECT_EQ(parser.stoppedEarly(), c.stoppedEarly) << c.what;
+    }
+}
+
+TEST(CSVParser, SkipsLeadingLineBreaksWhenAsked)
+{
+    for (const bool header : {false, true}) {
+        CSVParser parser("\r\n\u2028\nid\nx\n", ",", header, {"n"});
+        parser.setSkipsLeadingLineBreaks(true);
+        const auto rows = parser.arrayOfParsedRows();
+        ASSERT_TRUE(rows) << header;
+        const QVariantMap expected = header ? QVariantMap{{"id", "x"}} : QVariantMap{{"n", "id"}};
+        EXPECT_EQ(rows->first().toMap(), expected) << header;
+        EXPECT_FALSE(parser.stoppedEarly());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -105,6 +106,32 @@ TEST(PropertyList, ValuesWithoutAPlistFormFailTheWholeWrite)
     EXPECT_EQ(sv::PropertyList::readFile(path), QVariant(Sample)) << "the old file stays whole";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.plist"});
     EXPECT_FALSE(sv::PropertyList::writeFile(Sample, dir.filePath("missing/folder/x.plist")));
+}
+
+TEST(PropertyList, NothingIsWrittenThatWouldNotBeReadBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.plist");
+    ASSERT_TRUE(sv::PropertyList::writeFile(Sample, path));
+    // xmlSize is what writeFile writes, byte for byte: a caller can ask first.
+    EXPECT_EQ(sv::PropertyList::xmlSize(Sample), QFileInfo(path).size());
+    EXPECT_EQ(sv::PropertyList::xmlSize(QVariantMap{{"b", QVariant::fromValue(QDir())}}), -1);
+
+    // Escaping counts: five characters of "&" become 25 bytes.
+    const QVariantMap larger{{"note", QString(400, QLatin1Char('&'))}};
+    const qint64 size = sv::PropertyList::xmlSize(larger);
+    EXPECT_GT(size, 2000);
+    QString error;
+    EXPECT_FALSE(sv::PropertyList::writeFile(larger, path, &error, size - 1));
+    EXPECT_TRUE(error.contains("larger than")) << error.toStdString();
+    EXPECT_EQ(sv::PropertyList::readFile(path), QVariant(Sample)) << "the old file stays whole";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"store.plist"});
+    ASSERT_TRUE(sv::PropertyList::writeFile(larger, path, &error, size));
+    EXPECT_EQ(sv::PropertyList::readFile(path), QVariant(larger));
+    // No caller can ask for more than any list is read up to.
+    EXPECT_FALSE(sv::PropertyList::writeFile(QVariantMap{{"x", QString(sv::PropertyList::MaximumSize / 5 + 1, '&')}},
+                                             path, &error, sv::PropertyList::MaximumSize * 2));
+    EXPECT_EQ(sv::PropertyList::readFile(path), QVariant(larger));
 }
 
 QByteArray nestedXml(int depth)

@@ -7,6 +7,7 @@
 #include "model/SVNetworkColumns.h"
 #include "views/SVNetworksTableModel.h"
 #include "views/SVNetworksTableSetup.h"
+#include "views/SVOutlineViews.h"
 #include "FakeRow.h"
 
 #include <QApplication>
@@ -80,6 +81,17 @@ struct Window {
         std::sort(rows.begin(), rows.end());
         return rows;
     }
+};
+
+// The table as the window sets it up, over settings of its own.
+template <typename View>
+struct SetUpTable {
+    SVNetworksTableModel model;
+    SVNetworkCellDelegate delegate;
+    View view;
+    QTemporaryDir dir;
+    sv::UserDefaults defaults{dir.filePath("s.conf")};
+    SetUpTable() { setUpNetworksTable(view, model, delegate, defaults); }
 };
 
 } // namespace
@@ -215,6 +227,54 @@ TEST(NetworksTableModel, NoReloadWhileACellIsEdited)
     EXPECT_EQ(w.model.rowCount(), 1);
 }
 
+TEST(NetworksTableKeys, F2AndEnterEditTheRowsNoteWhereEditingIsAllowed)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool allowed, shown, opens;
+    };
+    const Case cases[] = {
+        {"F2", Qt::Key_F2, Qt::NoModifier, true, true, true},
+        {"Return", Qt::Key_Return, Qt::NoModifier, true, true, true},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true, true, true},
+        {"Shift+F2", Qt::Key_F2, Qt::ShiftModifier, true, true, false},
+        {"F2 where editing is not allowed", Qt::Key_F2, Qt::NoModifier, false, true, false},
+        {"Return where editing is not allowed", Qt::Key_Return, Qt::NoModifier, false, true, false},
+        {"F2 with the column hidden", Qt::Key_F2, Qt::NoModifier, true, false, false},
+    };
+    auto a = record(1, -60, false), b = record(2, -70, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpTable<SVNetworksView> table;
+        SVNetworksTableModel& model = table.model;
+        SVNetworksView& view = table.view;
+        QStringList edits;
+        model.setAnnotationEditor([&](SVNetworkDelegate& row, const QString& text) {
+            edits << row.bssidValue() + "=" + text;
+        });
+        model.setAnnotationsEditable([&] { return c.allowed; });
+        view.header()->setSectionHidden(column("ANNOTATIONS"), !c.shown);
+        view.resize(900, 220);
+        view.show();
+        reloadNetworksView(view, model, rowsOf({a, b}));
+        // The current cell is in another column, as after a click on the name.
+        view.setCurrentIndex(model.index(1, column("SSID")));
+
+        QTest::keyClick(&view, c.key, c.modifiers);
+        EXPECT_EQ(isEditingCell(view), c.opens);
+        if (!c.opens)
+            continue;
+        auto* editor = view.viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->setText("desk");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(edits, QStringList{"AA:BB:CC:00:00:02=desk"});
+    }
+}
+
 TEST(NetworksTableDelegate, PaintsSwatchBarsAndPadlock)
 {
     Window w;
@@ -296,12 +356,9 @@ TEST(NetworksTableSort, StableByTheColumnsKeyAndComparison)
 
 TEST(NetworksTableSort, HeaderClicksSortAndKeepTheSelection)
 {
-    SVNetworksTableModel model;
-    SVNetworkCellDelegate delegate;
-    QTreeView view;
-    QTemporaryDir dir;
-    sv::UserDefaults defaults(dir.filePath("s.conf"));
-    setUpNetworksTable(view, model, delegate, defaults);
+    SetUpTable<QTreeView> table;
+    SVNetworksTableModel& model = table.model;
+    QTreeView& view = table.view;
     auto a = record(1, -70, false), b = record(2, -40, false), c = record(3, -55, false);
     view.show();
     reloadNetworksView(view, model, rowsOf({a, b, c}));

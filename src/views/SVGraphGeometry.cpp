@@ -620,6 +620,38 @@ std::vector<AxisSlot> axisSlots(const QRectF& P, const std::vector<int>& table, 
     return out;
 }
 
+std::vector<std::optional<QRectF>> placeLabels(const std::vector<LabelBlock>& blocks, const QRectF& bounds,
+                                               double gap)
+{
+    std::vector<std::optional<QRectF>> placed(blocks.size());
+    std::vector<std::size_t> order(blocks.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (blocks[a].keeps != blocks[b].keeps)
+            return blocks[a].keeps;
+        return blocks[a].strength > blocks[b].strength;
+    });
+    std::vector<QRectF> standing;
+    standing.reserve(blocks.size());
+    for (const std::size_t i : order) {
+        QRectF r = blocks[i].rect;
+        if (r.isEmpty())
+            continue;
+        // y grows upwards: bottom() is the upper edge.
+        r.moveLeft(std::max(bounds.left(), std::min(r.left(), bounds.right() - r.width())));
+        r.moveBottom(std::min(std::max(r.bottom(), bounds.top() + r.height()), bounds.bottom()));
+        if (!blocks[i].keeps) {
+            const QRectF wide = r.adjusted(-gap, -gap, gap, gap);
+            if (std::any_of(standing.begin(), standing.end(), [&](const QRectF& s) { return wide.intersects(s); }))
+                continue;
+        }
+        standing.push_back(r);
+        placed[i] = r;
+    }
+    return placed;
+}
+
 std::optional<int> slotIndexForChannel(const std::vector<int>& table, qint64 channel)
 {
     std::optional<int> any;

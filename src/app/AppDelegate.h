@@ -144,6 +144,10 @@ public:
     void didSaveFile(const QString& path);
     // The document the user chose to open, or empty.
     QString showOpenPanel();
+    // Where the open and save panels start: the folder of the survey last
+    // opened or saved through them, else the user's documents folder.
+    QString surveyPanelFolder() const;
+    void rememberSurveyFolder(const QString& path);
     void doOpen();
     // Reads and checks the whole file on a thread of its own; only a good
     // document replaces the list.

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -113,7 +114,7 @@ QString AppDelegate::showSavePanel()
     if (m_documents->savePanelResponder) {
         path = m_documents->savePanelResponder();
     } else {
-        QFileDialog panel(m_window, tr("Save"));
+        QFileDialog panel(m_window, tr("Save"), surveyPanelFolder());
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setFileMode(QFileDialog::AnyFile);
         panel.setNameFilter(tr("Skyvane documents (*.skyvane)"));
@@ -125,8 +126,23 @@ QString AppDelegate::showSavePanel()
         return {};
     if (QFileInfo(path).suffix() != QLatin1String(SVDocument::Extension))
         path += QLatin1Char('.') + QLatin1String(SVDocument::Extension);
+    rememberSurveyFolder(path);
     doStop();
     return path;
+}
+
+QString AppDelegate::surveyPanelFolder() const
+{
+    const QString last = m_defaults.stringForKey(SVDefaultsKey::LastSurveyFolder);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void AppDelegate::rememberSurveyFolder(const QString& path)
+{
+    m_defaults.setString(QFileInfo(path).absolutePath(), SVDefaultsKey::LastSurveyFolder);
 }
 
 void AppDelegate::proceedAfterSaveQuestion(const std::function<void()>& action)
@@ -210,15 +226,20 @@ void AppDelegate::didSaveFile(const QString& path)
 
 QString AppDelegate::showOpenPanel()
 {
-    if (m_documents->openPanelResponder)
-        return m_documents->openPanelResponder();
-    QFileDialog panel(m_window, tr("Open"));
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    panel.setNameFilter(tr("Skyvane documents (*.skyvane)"));
-    if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
-        return panel.selectedFiles().front();
-    return {};
+    QString path;
+    if (m_documents->openPanelResponder) {
+        path = m_documents->openPanelResponder();
+    } else {
+        QFileDialog panel(m_window, tr("Open"), surveyPanelFolder());
+        panel.setAcceptMode(QFileDialog::AcceptOpen);
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setNameFilter(tr("Skyvane documents (*.skyvane)"));
+        if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
+            path = panel.selectedFiles().front();
+    }
+    if (!path.isEmpty())
+        rememberSurveyFolder(path);
+    return path;
 }
 
 void AppDelegate::doOpen()

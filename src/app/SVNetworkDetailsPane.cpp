@@ -308,7 +308,7 @@ int SVNetworkDetailsPane::leftValuesNeed() const
     for (const char* text : {"DD:DD:DD:DD:DD:DD", "Harbour-Office-5G", "Infrastructure", "802.11a/n/ac/ax", "-100 dBm"})
         need = std::max(need, fm.horizontalAdvance(QLatin1String(text)) + 4);
     // The quality word with the warning sign beside it.
-    return std::max(need, fm.horizontalAdvance(tr("Extremely Poor")) + 4 + 14 + 4);
+    return std::max(need, fm.horizontalAdvance(tr("Extremely Poor")) + 2 + 4 + m_qualityIcon->sizeHint().width());
 }
 
 int SVNetworkDetailsPane::identityNeed() const
@@ -316,6 +316,14 @@ int SVNetworkDetailsPane::identityNeed() const
     const QFontMetrics fm(font());
     return std::max(fm.horizontalAdvance(QLatin1String("DD:DD:DD:DD:DD:DD")),
                     fm.horizontalAdvance(QLatin1String("Harbour-Office-5G"))) + 4;
+}
+
+int SVNetworkDetailsPane::coreRightNeed() const
+{
+    const QFontMetrics fm(font());
+    // The security mode with the padlock beside it.
+    return std::max(fm.horizontalAdvance(QLatin1String("36 40 44 48")) + 2,
+                    fm.horizontalAdvance(QLatin1String("WPA2 Personal")) + 2 + 4 + m_securityIcon->sizeHint().width());
 }
 
 int SVNetworkDetailsPane::rightValuesNeed() const
@@ -326,7 +334,8 @@ int SVNetworkDetailsPane::rightValuesNeed() const
         need = std::max(need, fm.horizontalAdvance(QLatin1String(text)) + 4);
     need = std::max(need, fm.horizontalAdvance(tr("Not Detected")) + 4);
     // The security mode with the padlock beside it.
-    return std::max(need, fm.horizontalAdvance(QStringLiteral("WPA2/WPA3 Personal")) + 4 + 4 + 14);
+    return std::max(need, fm.horizontalAdvance(QStringLiteral("WPA2/WPA3 Personal")) + 2 + 4
+                              + m_securityIcon->sizeHint().width());
 }
 
 int SVNetworkDetailsPane::captionsWidth(bool twoLines) const
@@ -348,7 +357,12 @@ int SVNetworkDetailsPane::captionsWidth(bool twoLines) const
 SVNetworkDetailsPane::PanelLayout SVNetworkDetailsPane::panelLayoutFor(int paneWidth) const
 {
     const QMargins margins = layout()->contentsMargins();
-    const int room = paneWidth - margins.left() - margins.right() - layout()->spacing() - minimumChartWidth();
+    const int inner = paneWidth - margins.left() - margins.right() - layout()->spacing();
+    // In a pane too narrow for both, the chart gives up its history's room
+    // (down to a sliver) before name, BSSID, channel and security are cut.
+    const int least = captionsWidth(true) + identityNeed() + coreRightNeed();
+    const int chart = std::clamp(inner - least, std::min(kSmallestChart, minimumChartWidth()), minimumChartWidth());
+    const int room = inner - chart;
     const int left = leftValuesNeed(), right = rightValuesNeed();
     PanelLayout l;
     // Long captions break when that lets the values read whole, or gives

@@ -97,6 +97,8 @@ private:
     // What usual values need, measured in the panel's font.
     int leftValuesNeed() const;
     int identityNeed() const; // a usual network name and a BSSID
+    int coreRightNeed() const; // a usual channel block and security mode
+    static constexpr int kSmallestChart = 100;
     int rightValuesNeed() const;
     // Both caption columns, with or without the long captions broken.
     int captionsWidth(bool twoLines) const;

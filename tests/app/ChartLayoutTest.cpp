@@ -103,13 +103,17 @@ TEST(ChartLayout, TheValuesReadWholeAtTheUsualWindowSizes)
                                     "signalQualityLbl", "rssiLbl", "noiseLbl", "snrLbl", "rssiAvgLbl",
                                     "noiseAvgLbl", "snrAvgLbl", "channelLbl", "widthLbl", "securityLbl",
                                     "encryptionLbl", "wpsLbl", "ratesLbl", "maxRateLbl", "beaconIntervalLbl"};
+    const QStringList core = {"ssidLbl", "bssidLbl", "rssiLbl", "channelLbl", "securityLbl"};
+    const int history = sv::graph::kMinHistoryWidth + 95;
     struct Case {
-        int paneWidth; // the tab pane of a window 760, 990 and 1600 wide
+        int paneWidth; // the tab pane of a window 760 (with the sidebar, without), 990 and 1600 wide
         QStringList whole;
+        int chart; // the chart at least
     } cases[] = {
-        {744, {"ssidLbl", "bssidLbl", "rssiLbl", "channelLbl", "securityLbl"}},
-        {974, everyValue},
-        {1584, everyValue},
+        {560, core, 100},
+        {744, core, history},
+        {974, everyValue, history},
+        {1584, everyValue, history},
     };
     for (const Case& c : cases) {
         pane.resize(c.paneWidth, 360);
@@ -122,7 +126,7 @@ TEST(ChartLayout, TheValuesReadWholeAtTheUsualWindowSizes)
             EXPECT_FALSE(label->text().isEmpty());
             EXPECT_FALSE(label->isElided()) << label->text().toStdString();
         }
-        EXPECT_GE(pane.chartView()->width(), sv::graph::kMinHistoryWidth + 95) << c.paneWidth;
+        EXPECT_GE(pane.chartView()->width(), c.chart) << c.paneWidth;
     }
 }
 

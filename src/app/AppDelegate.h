@@ -148,6 +148,8 @@ public:
     // opened or saved through them, else the user's documents folder.
     QString surveyPanelFolder() const;
     void rememberSurveyFolder(const QString& path);
+    // The open or save panel for a survey (or its test responder).
+    QString runSurveyPanel(bool save);
     void doOpen();
     // Reads and checks the whole file on a thread of its own; only a good
     // document replaces the list.

@@ -110,23 +110,11 @@ int AppDelegate::showSaveAlertIfNeeded()
 
 QString AppDelegate::showSavePanel()
 {
-    QString path;
-    if (m_documents->savePanelResponder) {
-        path = m_documents->savePanelResponder();
-    } else {
-        QFileDialog panel(m_window, tr("Save"), surveyPanelFolder());
-        panel.setAcceptMode(QFileDialog::AcceptSave);
-        panel.setFileMode(QFileDialog::AnyFile);
-        panel.setNameFilter(tr("Skyvane documents (*.skyvane)"));
-        panel.setDefaultSuffix(QLatin1String(SVDocument::Extension));
-        if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
-            path = panel.selectedFiles().front();
-    }
+    QString path = runSurveyPanel(true);
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix() != QLatin1String(SVDocument::Extension))
         path += QLatin1Char('.') + QLatin1String(SVDocument::Extension);
-    rememberSurveyFolder(path);
     doStop();
     return path;
 }
@@ -226,14 +214,22 @@ void AppDelegate::didSaveFile(const QString& path)
 
 QString AppDelegate::showOpenPanel()
 {
+    return runSurveyPanel(false);
+}
+
+QString AppDelegate::runSurveyPanel(bool save)
+{
+    const auto& responder = save ? m_documents->savePanelResponder : m_documents->openPanelResponder;
     QString path;
-    if (m_documents->openPanelResponder) {
-        path = m_documents->openPanelResponder();
+    if (responder) {
+        path = responder();
     } else {
-        QFileDialog panel(m_window, tr("Open"), surveyPanelFolder());
-        panel.setAcceptMode(QFileDialog::AcceptOpen);
-        panel.setFileMode(QFileDialog::ExistingFile);
+        QFileDialog panel(m_window, save ? tr("Save") : tr("Open"), surveyPanelFolder());
+        panel.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        panel.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         panel.setNameFilter(tr("Skyvane documents (*.skyvane)"));
+        if (save)
+            panel.setDefaultSuffix(QLatin1String(SVDocument::Extension));
         if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
             path = panel.selectedFiles().front();
     }

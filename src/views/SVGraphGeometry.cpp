@@ -243,17 +243,35 @@ std::vector<bool> numberedSlots(const std::vector<AxisSlot>& axis, double s, dou
     return shown;
 }
 
+namespace {
+
+// Indexes 0..n-1 in the order labels are placed: those whose rank says
+// they always go first, then by weight, the larger first; ties keep their
+// order. rank(i) gives {first, weight}.
+template <typename Rank>
+std::vector<std::size_t> placingOrder(std::size_t n, Rank rank)
+{
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto [firstA, weightA] = rank(a);
+        const auto [firstB, weightB] = rank(b);
+        if (firstA != firstB)
+            return firstA;
+        return weightA > weightB;
+    });
+    return order;
+}
+
+} // namespace
+
 std::vector<std::optional<double>> placeLegend(const std::vector<LegendEntry>& entries, double lineHeight,
                                                double low, double high)
 {
     std::vector<std::optional<double>> placed(entries.size());
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (entries[a].highlighted != entries[b].highlighted)
-            return entries[a].highlighted;
-        return entries[a].y > entries[b].y;
+    const std::vector<std::size_t> order = placingOrder(entries.size(), [&](std::size_t i) {
+        return std::make_pair(entries[i].highlighted, entries[i].y);
     });
     const double h = lineHeight;
     std::vector<double> taken; // ascending
@@ -624,13 +642,8 @@ std::vector<std::optional<QRectF>> placeLabels(const std::vector<LabelBlock>& bl
                                                double gap)
 {
     std::vector<std::optional<QRectF>> placed(blocks.size());
-    std::vector<std::size_t> order(blocks.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (blocks[a].keeps != blocks[b].keeps)
-            return blocks[a].keeps;
-        return blocks[a].strength > blocks[b].strength;
+    const std::vector<std::size_t> order = placingOrder(blocks.size(), [&](std::size_t i) {
+        return std::make_pair(blocks[i].keeps, blocks[i].strength);
     });
     std::vector<QRectF> standing;
     standing.reserve(blocks.size());

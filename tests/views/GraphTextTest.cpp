@@ -86,6 +86,15 @@ double baseline(double y, const QFont& font)
     return y - font.pixelSize() + QFontMetricsF(font).ascent();
 }
 
+// The x of a 2.4 GHz channel's slot in pane P.
+double slotX(const QRectF& P, int channel)
+{
+    for (const AxisSlot& s : axisSlots(P, slotTable2Dot4GHz(), false))
+        if (s.channel == channel)
+            return s.x;
+    return 0;
+}
+
 void pointAt(QWidget& v, QPointF up)
 {
     const QPointF local(up.x(), v.height() - up.y());
@@ -116,10 +125,7 @@ TEST(GraphText, DigitsStandOnTheBaselineTheOffsetsMean)
     const QImage spectrumImg = shot(*spectrum);
     ASSERT_TRUE(spectrum->lastPanes().pane24);
     const QRectF P = *spectrum->lastPanes().pane24;
-    double x6 = 0;
-    for (const AxisSlot& s : axisSlots(P, slotTable2Dot4GHz(), false))
-        if (s.channel == 6)
-            x6 = s.x;
+    const double x6 = slotX(P, 6);
 
     auto redInk = [](const QColor& c) { return c.red() > 150 && c.green() < 80; };
     auto orangeInk = [](const QColor& c) { return c.red() > 150 && c.green() > 60 && c.green() < 160 && c.blue() < 60; };
@@ -425,10 +431,7 @@ TEST(GraphText, CrowdedSpectrumLabelsGiveWayTheWeakerFirst)
         const QImage img = shot(*view);
         ASSERT_TRUE(view->lastPanes().pane24);
         const QRectF P = *view->lastPanes().pane24;
-        double x6 = 0;
-        for (const AxisSlot& s : axisSlots(P, slotTable2Dot4GHz(), false))
-            if (s.channel == 6)
-                x6 = s.x;
+        const double x6 = slotX(P, 6);
         // Above both shapes' tops only their labels are drawn.
         const double above = P.y() + spectrumLevel(-50, 1, P.height(), view->topMargin()) + 4;
         EXPECT_EQ(inkRows(img, x6 - 90, x6 + 90, above, P.y() + P.height(), red).any(), c.redStands) << c.what;

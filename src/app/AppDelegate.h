@@ -144,6 +144,12 @@ public:
     void didSaveFile(const QString& path);
     // The document the user chose to open, or empty.
     QString showOpenPanel();
+    // Where the open and save panels start: the folder of the survey last
+    // opened or saved through them, else the user's documents folder.
+    QString surveyPanelFolder() const;
+    void rememberSurveyFolder(const QString& path);
+    // The open or save panel for a survey (or its test responder).
+    QString runSurveyPanel(bool save);
     void doOpen();
     // Reads and checks the whole file on a thread of its own; only a good
     // document replaces the list.

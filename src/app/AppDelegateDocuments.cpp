@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -109,24 +110,27 @@ int AppDelegate::showSaveAlertIfNeeded()
 
 QString AppDelegate::showSavePanel()
 {
-    QString path;
-    if (m_documents->savePanelResponder) {
-        path = m_documents->savePanelResponder();
-    } else {
-        QFileDialog panel(m_window, tr("Save"));
-        panel.setAcceptMode(QFileDialog::AcceptSave);
-        panel.setFileMode(QFileDialog::AnyFile);
-        panel.setNameFilter(tr("Skyvane documents (*.skyvane)"));
-        panel.setDefaultSuffix(QLatin1String(SVDocument::Extension));
-        if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
-            path = panel.selectedFiles().front();
-    }
+    QString path = runSurveyPanel(true);
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix() != QLatin1String(SVDocument::Extension))
         path += QLatin1Char('.') + QLatin1String(SVDocument::Extension);
     doStop();
     return path;
+}
+
+QString AppDelegate::surveyPanelFolder() const
+{
+    const QString last = m_defaults.stringForKey(SVDefaultsKey::LastSurveyFolder);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void AppDelegate::rememberSurveyFolder(const QString& path)
+{
+    m_defaults.setString(QFileInfo(path).absolutePath(), SVDefaultsKey::LastSurveyFolder);
 }
 
 void AppDelegate::proceedAfterSaveQuestion(const std::function<void()>& action)
@@ -210,15 +214,28 @@ void AppDelegate::didSaveFile(const QString& path)
 
 QString AppDelegate::showOpenPanel()
 {
-    if (m_documents->openPanelResponder)
-        return m_documents->openPanelResponder();
-    QFileDialog panel(m_window, tr("Open"));
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    panel.setNameFilter(tr("Skyvane documents (*.skyvane)"));
-    if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
-        return panel.selectedFiles().front();
-    return {};
+    return runSurveyPanel(false);
+}
+
+QString AppDelegate::runSurveyPanel(bool save)
+{
+    const auto& responder = save ? m_documents->savePanelResponder : m_documents->openPanelResponder;
+    QString path;
+    if (responder) {
+        path = responder();
+    } else {
+        QFileDialog panel(m_window, save ? tr("Save") : tr("Open"), surveyPanelFolder());
+        panel.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        panel.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        panel.setNameFilter(tr("Skyvane documents (*.skyvane)"));
+        if (save)
+            panel.setDefaultSuffix(QLatin1String(SVDocument::Extension));
+        if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
+            path = panel.selectedFiles().front();
+    }
+    if (!path.isEmpty())
+        rememberSurveyFolder(path);
+    return path;
 }
 
 void AppDelegate::doOpen()

@@ -141,7 +141,8 @@ QString AppDelegate::runFilePanel(const QString& panel, const QString& suggested
 {
     if (m_filePanelResponder)
         return m_filePanelResponder(panel, suggestedName);
-    QFileDialog dialog(m_window);
+    // Exports start beside the surveys, not in the process's working folder.
+    QFileDialog dialog(m_window, QString(), surveyPanelFolder());
     dialog.setNameFilters({tr("CSV files (*.csv *.CSV)"), tr("All files (*)")});
     if (panel == u"annotationsImport") {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

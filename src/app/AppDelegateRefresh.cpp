@@ -1,6 +1,8 @@
 // Filtering, and bringing the window up to date after it.
 
 #include "app/AppDelegate.h"
+#include "views/SVColumnLayout.h"
+#include "views/SVNetworksTableSetup.h"
 #include "app/SVDocumentSession.h"
 #include "model/SVDefaultsKeys.h"
 #include "app/SVInspectController.h"
@@ -352,6 +354,10 @@ void AppDelegate::onViewMakeText(double delta)
     changeFontSizes(m_defaults, delta);
     sv::NotificationCenter::defaultCenter().post(QStringLiteral("FontSizeDidChange"));
     applyFontSizes();
+    // Columns the user has not sized follow the text.
+    if (m_columnAutosave)
+        m_columnAutosave->followTextSize(
+            startingColumnWidths(networksTableFont(m_defaults.doubleForKey(SVDefaultsKey::NetworksViewFontSize))));
     configureAll();
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QDataStream>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -70,6 +72,22 @@ QWidget* holder(QWidget* parent = nullptr)
     layout->setSpacing(0);
     return w;
 }
+
+// A splitter that says when it has been resized: its sizes are its new
+// ones only after its own resize.
+class SVSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    std::function<void()> didResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (didResize)
+            didResize();
+    }
+};
 
 } // namespace
 
@@ -122,7 +140,8 @@ SVMainWindow::SVMainWindow(QWidget* parent) : QMainWindow(parent)
     m_leftView->setMinimumWidth(125);
     m_rightView = holder();
     m_rightView->layout()->addWidget(m_horizontalSplit);
-    m_verticalSplit = new QSplitter(Qt::Horizontal);
+    auto* vertical = new SVSplitter(Qt::Horizontal);
+    m_verticalSplit = vertical;
     m_verticalSplit->addWidget(m_leftView);
     m_verticalSplit->addWidget(m_rightView);
     m_verticalSplit->setCollapsible(0, true);
@@ -169,6 +188,8 @@ SVMainWindow::SVMainWindow(QWidget* parent) : QMainWindow(parent)
     });
     connect(m_verticalSplit, &QSplitter::splitterMoved, this, [this] { constrainDividers(true); });
     connect(m_horizontalSplit, &QSplitter::splitterMoved, this, [this] { constrainDividers(false); });
+    // The sidebar's limit follows the width the split has, once it has it.
+    vertical->didResize = [this] { constrainDividers(false); };
     connect(m_toggleLeft, &QToolButton::clicked, this, [this] { toggleLeftArea(); });
     connect(m_toggleBottom, &QToolButton::clicked, this, [this] { toggleBottomArea(); });
     updateToggleButtons();
@@ -240,11 +261,27 @@ void SVMainWindow::restoreDividers(const sv::UserDefaults& defaults)
         m_horizontalSplit->restoreState(horizontal);
     const QByteArray vertical = defaults.dataForKey(kVerticalSplitViewAutosaveName);
     if (!vertical.isEmpty() && m_verticalSplit->restoreState(vertical)) {
-        const int width = m_verticalSplit->sizes().value(0);
+        // Before the window has its size the splitter holds the saved width
+        // back to a quarter of a small width: the width is taken from what
+        // was saved, and the limit applies at the size the window gets.
+        const int width = savedSidebarWidth(vertical).value_or(m_verticalSplit->sizes().value(0));
         if (width > 0)
             m_sidebarWidth = width;
     }
     updateToggleButtons();
+}
+
+std::optional<int> SVMainWindow::savedSidebarWidth(const QByteArray& state)
+{
+    // What QSplitter::saveState writes: a marker, a version, then the sizes.
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_5_0);
+    qint32 marker = 0, version = 0;
+    QList<int> sizes;
+    in >> marker >> version >> sizes;
+    if (in.status() != QDataStream::Ok || marker != 0xff || sizes.size() != 2 || sizes[0] < 0)
+        return std::nullopt;
+    return sizes[0];
 }
 
 bool SVMainWindow::event(QEvent* event)

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -62,6 +64,8 @@ public:
     // Both dividers, kept in the defaults across launches.
     void saveDividers(sv::UserDefaults& defaults) const;
     void restoreDividers(const sv::UserDefaults& defaults);
+    // The sidebar's width in a state the sidebar divider saved, when it reads.
+    static std::optional<int> savedSidebarWidth(const QByteArray& state);
 
     void toggleLeftArea();
     void toggleBottomArea();

@@ -7,9 +7,11 @@
 #include "preferences/MKColorWell.h"
 #include "views/SVNetworkCellDelegate.h"
 #include "views/SVElidingLabel.h"
+#include "views/SVGraphGeometry.h"
 #include "views/SVPlainText.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +49,25 @@ QString webAddress(const QString& text)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty() ? text : QString();
 }
+
+// A caption broken before its parenthesis ("Signal\n(avg/min/max):"), else
+// at its last blank ("Network\nType:"); one word stays as it is.
+QString twoLineCaption(const QString& caption)
+{
+    qsizetype at = caption.indexOf(QLatin1String(" ("));
+    if (at < 0)
+        at = caption.lastIndexOf(QLatin1Char(' '));
+    return at < 0 ? caption : caption.left(at) + QLatin1Char('\n') + caption.mid(at + 1);
+}
+
+// Between a caption and its value, and between the two halves: less when
+// the captions break.
+int columnSpacing(bool twoLineCaptions)
+{
+    return twoLineCaptions ? 4 : 8;
+}
+
+const char* kCaption = "caption"; // a caption label's text on one line
 
 } // namespace
 
@@ -155,7 +176,7 @@ SVNetworkDetailsPane::SVNetworkDetailsPane(QWidget* parent) : QWidget(parent)
     m_details = new QWidget;
     auto* grid = new QGridLayout(m_details);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(columnSpacing(false));
     grid->setVerticalSpacing(5);
     int r = 0;
     addValue(grid, r++, 0, tr("SSID:"), QStringLiteral("ssidLbl"));
@@ -163,6 +184,7 @@ SVNetworkDetailsPane::SVNetworkDetailsPane(QWidget* parent) : QWidget(parent)
     {
         auto* caption = new QLabel(tr("Vendor:"));
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_leftCaptions << caption;
         m_vendor = new SVClickableTextField;
         m_vendor->setObjectName(QStringLiteral("vendorLbl"));
         m_vendor->setOpenExternalLinks(false);
@@ -177,6 +199,7 @@ SVNetworkDetailsPane::SVNetworkDetailsPane(QWidget* parent) : QWidget(parent)
     {
         auto* caption = new QLabel(tr("Signal Quality:"));
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_leftCaptions << caption;
         auto* holder = new QWidget;
         auto* line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
@@ -206,6 +229,7 @@ SVNetworkDetailsPane::SVNetworkDetailsPane(QWidget* parent) : QWidget(parent)
     {
         auto* caption = new QLabel(tr("Security:"));
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_rightCaptions << caption;
         auto* holder = new QWidget;
         auto* line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
@@ -231,6 +255,7 @@ SVNetworkDetailsPane::SVNetworkDetailsPane(QWidget* parent) : QWidget(parent)
     {
         auto* caption = new QLabel(tr("Color:"));
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_rightCaptions << caption;
         m_colorWell = new MKColorWell;
         m_colorWell->setObjectName(QStringLiteral("networkColorWell"));
         m_colorWell->setFixedSize(m_colorWell->sizeHint());
@@ -242,9 +267,10 @@ SVNetworkDetailsPane::SVNetworkDetailsPane(QWidget* parent) : QWidget(parent)
     // The values share what the panel's width leaves them; none widens it.
     grid->setColumnMinimumWidth(1, kLeftValueMin);
     grid->setColumnMinimumWidth(3, kRightValueMin);
-    grid->setColumnStretch(1, kLeftValueMax - kLeftValueMin);
-    grid->setColumnStretch(3, kRightValueMax - kRightValueMin);
+    grid->setColumnStretch(1, 1);
     m_grid = grid;
+    for (QLabel* c : m_leftCaptions + m_rightCaptions)
+        c->setProperty(kCaption, c->text());
     grid->setRowStretch(std::max(r, 9) + 1, 1);
 
     m_stack->addWidget(m_details);
@@ -257,6 +283,7 @@ QLabel* SVNetworkDetailsPane::addValue(QGridLayout* grid, int row, int column, c
 {
     auto* c = new QLabel(caption);
     c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    (column == 0 ? m_leftCaptions : m_rightCaptions) << c;
     // Values hold names heard on the air: never markup.
     auto* value = new SVElidingLabel;
     value->setObjectName(name);
@@ -268,17 +295,122 @@ QLabel* SVNetworkDetailsPane::addValue(QGridLayout* grid, int row, int column, c
     return value;
 }
 
-int SVNetworkDetailsPane::panelWidthFor(int paneWidth) const
+
+int SVNetworkDetailsPane::minimumChartWidth()
 {
-    const int least = m_grid->minimumSize().width();
-    const int most = least + (kLeftValueMax - kLeftValueMin) + (kRightValueMax - kRightValueMin);
-    return std::clamp(paneWidth / 2, least, most);
+    // The history at its narrowest beside the bar charts' margins.
+    return sv::graph::kMinHistoryWidth + 95;
+}
+
+int SVNetworkDetailsPane::leftValuesNeed() const
+{
+    const QFontMetrics fm(font());
+    int need = kLeftValueMin;
+    for (const char* text : {"DD:DD:DD:DD:DD:DD", "Harbour-Office-5G", "Infrastructure", "802.11a/n/ac/ax", "-100 dBm"})
+        need = std::max(need, fm.horizontalAdvance(QLatin1String(text)) + 4);
+    // The quality word with the warning sign beside it.
+    return std::max(need, fm.horizontalAdvance(tr("Extremely Poor")) + 2 + 4 + m_qualityIcon->sizeHint().width());
+}
+
+int SVNetworkDetailsPane::identityNeed() const
+{
+    const QFontMetrics fm(font());
+    return std::max(fm.horizontalAdvance(QLatin1String("DD:DD:DD:DD:DD:DD")),
+                    fm.horizontalAdvance(QLatin1String("Harbour-Office-5G"))) + 4;
+}
+
+int SVNetworkDetailsPane::coreRightNeed() const
+{
+    const QFontMetrics fm(font());
+    // The security mode with the padlock beside it.
+    return std::max(fm.horizontalAdvance(QLatin1String("36 40 44 48")) + 2,
+                    fm.horizontalAdvance(QLatin1String("WPA2 Personal")) + 2 + 4 + m_securityIcon->sizeHint().width());
+}
+
+int SVNetworkDetailsPane::rightValuesNeed() const
+{
+    const QFontMetrics fm(font());
+    int need = kRightValueMin;
+    for (const char* text : {"-100/-100/-100 dBm", "100%/100%/100%", "36 40 44 48", "6, 12, 24 Mbps", "1733 Mbps"})
+        need = std::max(need, fm.horizontalAdvance(QLatin1String(text)) + 4);
+    need = std::max(need, fm.horizontalAdvance(tr("Not Detected")) + 4);
+    // The security mode with the padlock beside it.
+    return std::max(need, fm.horizontalAdvance(QStringLiteral("WPA2/WPA3 Personal")) + 2 + 4
+                              + m_securityIcon->sizeHint().width());
+}
+
+int SVNetworkDetailsPane::captionsWidth(bool twoLines) const
+{
+    const QFontMetrics fm(font());
+    auto widest = [&](const QList<QLabel*>& captions) {
+        int w = 0;
+        for (const QLabel* c : captions) {
+            const QString text = c->property(kCaption).toString();
+            for (const QString& line : (twoLines ? twoLineCaption(text) : text).split(QLatin1Char('\n')))
+                w = std::max(w, fm.horizontalAdvance(line));
+        }
+        return w + 4;
+    };
+    const QMargins m = m_grid->contentsMargins();
+    return widest(m_leftCaptions) + widest(m_rightCaptions) + 3 * columnSpacing(twoLines) + m.left() + m.right();
+}
+
+SVNetworkDetailsPane::PanelLayout SVNetworkDetailsPane::panelLayoutFor(int paneWidth) const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = paneWidth - margins.left() - margins.right() - layout()->spacing();
+    // In a pane too narrow for both, the chart gives up its history's room
+    // (down to a sliver) before name, BSSID, channel and security are cut.
+    const int least = captionsWidth(true) + identityNeed() + coreRightNeed();
+    const int chart = std::clamp(inner - least, std::min(kSmallestChart, minimumChartWidth()), minimumChartWidth());
+    const int room = inner - chart;
+    const int left = leftValuesNeed(), right = rightValuesNeed();
+    PanelLayout l;
+    // Long captions break when that lets the values read whole, or gives
+    // them more room.
+    l.twoLineCaptions = captionsWidth(false) + left + right > room;
+    const int captions = captionsWidth(l.twoLineCaptions);
+    l.width = std::max(captions + kLeftValueMin + kRightValueMin,
+                       std::min(captions + std::max(left, kLeftValueMax) + right, room));
+    const int values = l.width - captions;
+    if (values >= left + right) {
+        l.rightValues = right;
+        l.leftValues = values - right;
+    } else {
+        // Name and BSSID first, the rest to the right half.
+        l.leftValues = std::max(kLeftValueMin, std::min(identityNeed(), values - kRightValueMin));
+        l.rightValues = values - l.leftValues;
+    }
+    return l;
+}
+
+void SVNetworkDetailsPane::applyPanelLayout(const PanelLayout& l)
+{
+    if (l.twoLineCaptions != m_twoLineCaptions) {
+        m_twoLineCaptions = l.twoLineCaptions;
+        for (QLabel* c : m_leftCaptions + m_rightCaptions) {
+            const QString text = c->property(kCaption).toString();
+            c->setText(l.twoLineCaptions ? twoLineCaption(text) : text);
+        }
+    }
+    m_grid->setHorizontalSpacing(columnSpacing(l.twoLineCaptions));
+    m_grid->setColumnMinimumWidth(1, l.leftValues);
+    m_grid->setColumnMinimumWidth(3, l.rightValues);
+    m_panel->setFixedWidth(l.width);
 }
 
 void SVNetworkDetailsPane::resizeEvent(QResizeEvent* event)
 {
-    m_panel->setFixedWidth(panelWidthFor(width()));
+    applyPanelLayout(panelLayoutFor(width()));
     QWidget::resizeEvent(event);
+}
+
+void SVNetworkDetailsPane::changeEvent(QEvent* event)
+{
+    // The needs are measured in the panel's font.
+    if (event->type() == QEvent::FontChange)
+        applyPanelLayout(panelLayoutFor(width()));
+    QWidget::changeEvent(event);
 }
 
 void SVNetworkDetailsPane::setChartView(QWidget* chart)

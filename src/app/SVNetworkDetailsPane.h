@@ -68,20 +68,43 @@ signals:
     void userDidSelectColor(const QColor& color, const QString& bssid);
 
 public:
-    // The label panel's width in a pane that wide: half of it, within what
-    // the captions and the values need. The selected network's texts never
-    // change it; they are cut to fit.
-    int panelWidthFor(int paneWidth) const;
+    // How the label panel is laid out in a pane that wide: the chart keeps
+    // room for its history and bar charts, the panel takes the rest up to
+    // what usual values need whole (a long vendor name may still be cut).
+    // Where that is not enough, long captions break into two lines and the
+    // value columns share what is left in proportion to their needs. The
+    // selected network's texts never change it; they are cut to fit.
+    struct PanelLayout {
+        int width = 0;
+        int leftValues = 0, rightValues = 0; // value column widths
+        bool twoLineCaptions = false;
+    };
+    PanelLayout panelLayoutFor(int paneWidth) const;
+    int panelWidthFor(int paneWidth) const { return panelLayoutFor(paneWidth).width; }
+    // The narrowest the chart beside the panel gets.
+    static int minimumChartWidth();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    // Value column widths: left and right, narrowest and widest.
+    // Value column widths: left and right, narrowest, and the widest the
+    // left one (the vendor's) grows to.
     static constexpr int kLeftValueMin = 80;
     static constexpr int kLeftValueMax = 280;
     static constexpr int kRightValueMin = 64;
-    static constexpr int kRightValueMax = 150;
+    // What usual values need, measured in the panel's font.
+    int leftValuesNeed() const;
+    int identityNeed() const; // a usual network name and a BSSID
+    int coreRightNeed() const; // a usual channel block and security mode
+    static constexpr int kSmallestChart = 100;
+    int rightValuesNeed() const;
+    // Both caption columns, with or without the long captions broken.
+    int captionsWidth(bool twoLines) const;
+    void applyPanelLayout(const PanelLayout& layout);
+    QList<QLabel*> m_leftCaptions, m_rightCaptions;
+    bool m_twoLineCaptions = false;
     QLabel* addValue(QGridLayout* grid, int row, int column, const QString& caption, const QString& name,
                      QLabel** captionOut = nullptr);
     void clear();

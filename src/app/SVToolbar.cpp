@@ -41,6 +41,32 @@ QToolButton* imageButton(QToolBar* bar, QStyle::StandardPixmap icon, const QStri
     return b;
 }
 
+// The status text cut in the middle to the button's width, again whenever
+// the width changes: the toolbar gives it all the room it has.
+class SVInfoButton : public QPushButton {
+public:
+    void setStatus(const QString& text)
+    {
+        m_status = text;
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        const int room = std::max(0, width() - 16);
+        setText(sv::plainMnemonicText(sv::closedIsolates(fontMetrics().elidedText(m_status, Qt::ElideMiddle, room))));
+    }
+    QString m_status;
+};
+
 } // namespace
 
 QStringList toolbarAllowedItemIdentifiers()
@@ -114,9 +140,7 @@ void SVMainToolbar::setInfoText(const QString& text, const QString& toolTip)
 {
     if (!infoButton)
         return;
-    const int room = std::max(0, infoButton->width() - 16);
-    infoButton->setText(
-        sv::plainMnemonicText(sv::closedIsolates(infoButton->fontMetrics().elidedText(text, Qt::ElideMiddle, room))));
+    static_cast<SVInfoButton*>(infoButton)->setStatus(text);
     infoButton->setToolTip(sv::plainToolTip(toolTip));
 }
 
@@ -145,7 +169,7 @@ SVMainToolbar buildMainToolbar(QMainWindow& window, bool windowHidesTitle)
         } else if (id == ActivityIndicator) {
             item = t.activityIndicator = new SVActivityIndicator;
         } else if (id == Info) {
-            t.infoButton = new QPushButton;
+            t.infoButton = new SVInfoButton;
             t.infoButton->setProperty(kTag, SVToolbarTag::Info);
             t.infoButton->setFont(small);
             // It elides its text, so it can give up room in a narrow window.
@@ -170,7 +194,8 @@ SVMainToolbar buildMainToolbar(QMainWindow& window, bool windowHidesTitle)
             t.filterField->setClearButtonEnabled(true);
             item = t.filterField;
         } else {
-            item = spacer(id == FlexibleSpace);
+            // Beside the status field, the field itself takes the free room.
+            item = spacer(id == FlexibleSpace && !windowHidesTitle);
         }
         t.toolbar->addWidget(item);
     }

@@ -43,6 +43,7 @@ inline const QString SpeakIntervalInSeconds = QStringLiteral("SpeakIntervalInSec
 inline const QString OrganizeNetworksBy = QStringLiteral("OrganizeNetworksBy");
 inline const QString RecentFilters = QStringLiteral("RecentFilters");
 inline const QString RecentDocuments = QStringLiteral("RecentDocuments");
+inline const QString LastSurveyFolder = QStringLiteral("LastSurveyFolder"); // where the open and save panels start
 inline const QString AutoUpdateVendorsDatabase = QStringLiteral("AutoUpdateVendorsDatabase");
 inline const QString LastVendorsDatabaseCheck = QStringLiteral("LastVendorsDatabaseCheck");
 inline const QString VendorsDatabaseURL = QStringLiteral("VendorsDatabaseURL"); // where updates come from; tests point it at a local server

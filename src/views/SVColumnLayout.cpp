@@ -12,6 +12,7 @@ namespace {
 const QString kIdentifier = QStringLiteral("identifier");
 const QString kWidth = QStringLiteral("width");
 const QString kHidden = QStringLiteral("hidden");
+const QString kUserSized = QStringLiteral("sized");
 
 int boundedWidth(const SVNetworkColumn& column, int width)
 {
@@ -38,7 +39,8 @@ QVariantList encodeColumnLayout(const SVColumnLayout& layout)
 {
     QVariantList list;
     for (const SVColumnState& s : layout)
-        list.append(QVariantMap{{kIdentifier, s.identifier}, {kWidth, s.width}, {kHidden, s.hidden}});
+        list.append(QVariantMap{{kIdentifier, s.identifier}, {kWidth, s.width}, {kHidden, s.hidden},
+                                {kUserSized, s.userSized}});
     return list;
 }
 
@@ -60,6 +62,7 @@ SVColumnLayout decodeColumnLayout(const QVariant& stored, const SVStartingWidths
             const int width = map.value(kWidth).toInt(&ok);
             if (ok)
                 s.width = boundedWidth(*column, width);
+            s.userSized = map.value(kUserSized).toBool();
             if (map.contains(kHidden))
                 s.hidden = map.value(kHidden).toBool() && column->identifier != outlineColumnIdentifier();
             layout.append(s);
@@ -102,8 +105,11 @@ SVColumnAutosave::SVColumnAutosave(QHeaderView* header, sv::UserDefaults& defaul
     }
     const SVColumnLayout restored = decodeColumnLayout(defaults.objectForKey(key), startingWidths);
     m_widths.resize(int(networkColumns().size()));
-    for (const SVColumnState& s : restored)
+    m_userSized.resize(int(networkColumns().size()));
+    for (const SVColumnState& s : restored) {
         m_widths[networkColumnIndex(s.identifier)] = s.width;
+        m_userSized[networkColumnIndex(s.identifier)] = s.userSized;
+    }
     m_applying = true;
     applyColumnLayout(*header, restored);
     m_applying = false;
@@ -124,7 +130,7 @@ SVColumnLayout SVColumnAutosave::layout() const
             continue;
         const bool hidden = m_header->isSectionHidden(logical);
         const int width = hidden ? m_widths.value(logical) : m_header->sectionSize(logical);
-        layout.append({columns[size_t(logical)].identifier, width, hidden});
+        layout.append({columns[size_t(logical)].identifier, width, hidden, m_userSized.value(logical)});
     }
     return layout;
 }
@@ -136,7 +142,7 @@ void SVColumnAutosave::save()
     m_defaults.setObject(encodeColumnLayout(layout()), m_key);
 }
 
-void SVColumnAutosave::sectionResized(int logical, int, int newSize)
+void SVColumnAutosave::sectionResized(int logical, int oldSize, int newSize)
 {
     if (m_applying || !m_header || logical < 0 || logical >= int(networkColumns().size()))
         return;
@@ -150,6 +156,27 @@ void SVColumnAutosave::sectionResized(int logical, int, int newSize)
             return;
         }
         m_widths[logical] = newSize;
+        // From 0 is a column being shown, not sized.
+        if (oldSize > 0)
+            m_userSized[logical] = true;
     }
+    save();
+}
+
+void SVColumnAutosave::followTextSize(const SVStartingWidths& startingWidths)
+{
+    if (!m_header)
+        return;
+    const auto columns = networkColumns();
+    m_applying = true;
+    for (int logical = 0; logical < std::min(m_header->count(), int(columns.size())); ++logical) {
+        if (m_userSized[logical])
+            continue;
+        const int width = defaultState(columns[size_t(logical)], startingWidths).width;
+        m_widths[logical] = width;
+        if (!m_header->isSectionHidden(logical))
+            m_header->resizeSection(logical, width);
+    }
+    m_applying = false;
     save();
 }

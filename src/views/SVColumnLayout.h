@@ -23,6 +23,7 @@ struct SVColumnState {
     QString identifier;
     int width = kPlatformColumnWidth;
     bool hidden = false;
+    bool userSized = false; // the user set its width: it no longer follows the text size
     bool operator==(const SVColumnState&) const = default;
 };
 // Columns in display order, every column of the table exactly once.
@@ -55,6 +56,9 @@ public:
 
     SVColumnLayout layout() const;
     void save();
+    // The text size changed: columns the user has not sized take their
+    // starting widths at the new size.
+    void followTextSize(const SVStartingWidths& startingWidths);
 
 private:
     void sectionResized(int logical, int oldSize, int newSize);
@@ -63,5 +67,6 @@ private:
     sv::UserDefaults& m_defaults;
     QString m_key;
     QVector<int> m_widths; // last shown width per column, kept while hidden
+    QVector<bool> m_userSized;
     bool m_applying = false;
 };

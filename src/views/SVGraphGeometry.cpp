@@ -243,17 +243,35 @@ std::vector<bool> numberedSlots(const std::vector<AxisSlot>& axis, double s, dou
     return shown;
 }
 
+namespace {
+
+// Indexes 0..n-1 in the order labels are placed: those whose rank says
+// they always go first, then by weight, the larger first; ties keep their
+// order. rank(i) gives {first, weight}.
+template <typename Rank>
+std::vector<std::size_t> placingOrder(std::size_t n, Rank rank)
+{
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto [firstA, weightA] = rank(a);
+        const auto [firstB, weightB] = rank(b);
+        if (firstA != firstB)
+            return firstA;
+        return weightA > weightB;
+    });
+    return order;
+}
+
+} // namespace
+
 std::vector<std::optional<double>> placeLegend(const std::vector<LegendEntry>& entries, double lineHeight,
                                                double low, double high)
 {
     std::vector<std::optional<double>> placed(entries.size());
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (entries[a].highlighted != entries[b].highlighted)
-            return entries[a].highlighted;
-        return entries[a].y > entries[b].y;
+    const std::vector<std::size_t> order = placingOrder(entries.size(), [&](std::size_t i) {
+        return std::make_pair(entries[i].highlighted, entries[i].y);
     });
     const double h = lineHeight;
     std::vector<double> taken; // ascending
@@ -618,6 +636,33 @@ std::vector<AxisSlot> axisSlots(const QRectF& P, const std::vector<int>& table, 
         out.push_back({x, v});
     }
     return out;
+}
+
+std::vector<std::optional<QRectF>> placeLabels(const std::vector<LabelBlock>& blocks, const QRectF& bounds,
+                                               double gap)
+{
+    std::vector<std::optional<QRectF>> placed(blocks.size());
+    const std::vector<std::size_t> order = placingOrder(blocks.size(), [&](std::size_t i) {
+        return std::make_pair(blocks[i].keeps, blocks[i].strength);
+    });
+    std::vector<QRectF> standing;
+    standing.reserve(blocks.size());
+    for (const std::size_t i : order) {
+        QRectF r = blocks[i].rect;
+        if (r.isEmpty())
+            continue;
+        // y grows upwards: bottom() is the upper edge.
+        r.moveLeft(std::max(bounds.left(), std::min(r.left(), bounds.right() - r.width())));
+        r.moveBottom(std::min(std::max(r.bottom(), bounds.top() + r.height()), bounds.bottom()));
+        if (!blocks[i].keeps) {
+            const QRectF wide = r.adjusted(-gap, -gap, gap, gap);
+            if (std::any_of(standing.begin(), standing.end(), [&](const QRectF& s) { return wide.intersects(s); }))
+                continue;
+        }
+        standing.push_back(r);
+        placed[i] = r;
+    }
+    return placed;
 }
 
 std::optional<int> slotIndexForChannel(const std::vector<int>& table, qint64 channel)

@@ -203,6 +203,20 @@ double minimumSlotForNumber(int channel);
 // kept. Numbers kept down to narrower slots go first, then left to right.
 std::vector<bool> numberedSlots(const std::vector<AxisSlot>& axis, double s, double gap,
                                 const std::function<double(int)>& textWidth);
+// A record's label over its shape: the block its lines and box cover where
+// they stand, and how it ranks.
+struct LabelBlock {
+    QRectF rect;
+    bool keeps = false;   // highlighted or associated: always stands
+    double strength = 0;  // the stronger stands before the weaker
+};
+// Where each label stands in bounds (a pane), or none when it gives way:
+// each block is moved just inside bounds; then the ones that keep, and the
+// others from the strongest down, stand unless they would come closer than
+// gap to a label already standing. A block wider or taller than bounds
+// keeps its left or top edge inside.
+std::vector<std::optional<QRectF>> placeLabels(const std::vector<LabelBlock>& blocks, const QRectF& bounds,
+                                               double gap);
 // Slot of a channel: the labelled slot of that number, else any slot of it.
 std::optional<int> slotIndexForChannel(const std::vector<int>& table, qint64 channel);
 

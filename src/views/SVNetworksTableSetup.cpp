@@ -64,6 +64,15 @@ QHash<QString, int> startingColumnWidths(const QFont& font)
     return widths;
 }
 
+QFont networksTableFont(double size)
+{
+    // The cells draw in the application's font at the table's size.
+    QFont font;
+    if (size > 0)
+        font.setPointSizeF(size);
+    return font;
+}
+
 SVColumnAutosave* setUpNetworksTable(QTreeView& view, SVNetworksTableModel& model, SVNetworkCellDelegate& delegate,
                                      sv::UserDefaults& defaults,
                                      std::function<void(const QString&)> userDidToggleColumnState)
@@ -108,11 +117,7 @@ SVColumnAutosave* setUpNetworksTable(QTreeView& view, SVNetworksTableModel& mode
         }
     });
 
-    // The cells draw in the application's font at the table's size.
-    QFont font;
-    const double size = defaults.doubleForKey(SVDefaultsKey::NetworksViewFontSize);
-    if (size > 0)
-        font.setPointSizeF(size);
+    const QFont font = networksTableFont(defaults.doubleForKey(SVDefaultsKey::NetworksViewFontSize));
     auto* autosave = new SVColumnAutosave(header, defaults, kNetworksTableAutosaveName, startingColumnWidths(font));
     installTableHeaderMenu(view, std::move(userDidToggleColumnState));
     return autosave;

@@ -21,6 +21,9 @@ class UserDefaults;
 // than its default, measured in the table's font (padding, padlock and
 // level bar included).
 QHash<QString, int> startingColumnWidths(const QFont& font);
+// The font the table's cells draw in at that text size (the application's
+// own at 0).
+QFont networksTableFont(double size);
 
 // Builds the network table in a tree view: the model and the cell
 // delegate, flat rows without indentation, whole-row extended selection,

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -710,6 +711,8 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
     const double lineHeight = QFontMetricsF(nameFonts[1]).height();
     const auto places = placeLegend(wanted, lineHeight, G.y(), G.y() + G.height());
     const double nameLeft = G.x() + G.width() + e - 5.0;
+    const QColor legendBackground =
+        blended(SVThemeHelper::backgroundColorForChart(), SVThemeHelper::backgroundColorForChartView());
     for (std::size_t i = 0; i < named.size(); ++i) {
         if (!places[i])
             continue;
@@ -723,7 +726,8 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
             alpha *= 0.8;
         }
         text = elided(text, font, width() - nameLeft - 2.0);
-        const QColor color = withAlpha(look.color, alpha);
+        // A highlighted name reads against the legend's panel whatever its colour.
+        const QColor color = withAlpha(look.emphasized ? readableOn(look.color, legendBackground) : look.color, alpha);
         const QPointF at(G.x() + G.width() + e, *places[i] - e);
         if (!textAtInto(hairlines, p, at, text, font, color)) {
             hairlines.flush();
@@ -769,6 +773,7 @@ void SVSignalStrengthView::drawOverlay(QPainter& p, const QRectF& R)
     const Scale s = scale();
     const double f = std::clamp(10 * s.sx * s.sy, 9.0, 13.0);
     const double e = s.sx * 4.5;
+    m_elidedNote = {};
     if (!m_moDataPoint) {
         std::lock_guard g(m_lock);
         if (m_highlightedNetworks.size() == 1) {
@@ -777,9 +782,15 @@ void SVSignalStrengthView::drawOverlay(QPainter& p, const QRectF& R)
                        graphFont(Face::Plain, f + 1.0), Qt::white,
                        QRectF(G.x(), G.y(), G.width(), G.height() + 20.0));
             const QString note = m_displayAnnotations ? sv::shownText(n->annotations()) : QString();
-            if (!note.isEmpty())
-                textAt(p, QPointF(G.x() + G.width() + e, G.y() + G.height() + 9.0), note,
-                       graphFont(Face::Italic, f + 1.0), white(0.5));
+            if (!note.isEmpty()) {
+                // Cut at the view's edge; the whole note is the tooltip there.
+                const QFont font = graphFont(Face::Italic, f + 1.0);
+                const QPointF at(G.x() + G.width() + e, G.y() + G.height() + 9.0);
+                const QString shown = elided(note, font, width() - (at.x() - 5.0) - 2.0);
+                textAt(p, at, shown, font, white(0.5));
+                if (shown != note)
+                    m_elidedNote = {note, QRectF(at.x() - 5.0, height() - at.y() - 4.0, width(), f + 10.0)};
+            }
         }
         return;
     }
@@ -949,6 +960,14 @@ void SVSignalStrengthView::leaveEvent(QEvent* event)
 
 bool SVSignalStrengthView::event(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (!m_elidedNote.text.isEmpty() && m_elidedNote.rect.contains(help->pos()))
+            QToolTip::showText(help->globalPos(), sv::plainToolTip(m_elidedNote.text), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {

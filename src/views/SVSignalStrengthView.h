@@ -232,6 +232,12 @@ private:
     QString m_keptKey;
     QImage m_static; // what drawStaticParts drew, for m_staticKey
     QString m_staticKey;
+    // The note beside the title when it was cut: its whole text, and where
+    // it stands (screen coordinates).
+    struct ElidedNote {
+        QString text;
+        QRectF rect;
+    } m_elidedNote;
     bool m_cacheValid = false;
     bool m_dragInProgress = false;
     QPoint m_pressPos;

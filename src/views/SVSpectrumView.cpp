@@ -9,6 +9,7 @@
 #include "views/SVPlainText.h"
 #include "views/SVThemeHelper.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -204,14 +205,79 @@ void SVSpectrumView::drawPaneNetworks(QPainter& p, const QRectF& P, const Networ
     }
     fonts.note = graphFont(Face::Italic, 10 * scl);
     fonts.caption = graphFont(Face::Plain, 11.5 * scl);
+
+    // Labels that would overprint give way, the weaker first; none leaves
+    // its pane (nor runs over the level marks beside it).
+    std::vector<std::optional<Label>> labels(placed.size());
+    if (m_showNetworkLabel) {
+        std::vector<LabelBlock> blocks(placed.size());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (!placed[i] || placed[i]->name.isEmpty())
+                continue;
+            labels[i] = labelFor(P, *placed[i], fonts);
+            blocks[i] = {labels[i]->block, placed[i]->userHighlighted || placed[i]->associated, placed[i]->level};
+        }
+        const auto standing = placeLabels(blocks, P, 2.0);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (!labels[i])
+                continue;
+            if (!standing[i])
+                labels[i].reset();
+            else
+                labels[i]->shift = standing[i]->topLeft() - labels[i]->block.topLeft();
+        }
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     sv::raster::LineBatch shapes(p, P, m_hairlineStorage);
     p.restore();
     for (qsizetype i = ordered.size(); i-- > 0;)
         if (const auto& shape = placed[std::size_t(i)])
-            drawNetwork(p, P, *ordered[i], *shape, fonts, shapes);
+            drawNetwork(p, P, *ordered[i], *shape, fonts, labels[std::size_t(i)], shapes);
     shapes.flush();
+}
+
+SVSpectrumView::Label SVSpectrumView::labelFor(const QRectF& P, const PlacedShape& placed,
+                                               const LabelFonts& fonts) const
+{
+    Label l;
+    const int bold = placed.associated ? 1 : 0;
+    const double scl = fonts.scale;
+    const double xC = placed.extent.xC;
+    const double yb = P.y() + placed.level + 13 * scl;
+    const double t = placed.note.isEmpty() ? 0 : 14;
+    // A name wider than the pane is cut to fit it.
+    const double room = std::max(0.0, P.width() - 4);
+    auto line = [&](const QString& text, const QFont& font, double y) {
+        Label::Line out{elided(text, font, room), font, QPointF(xC, y), {}};
+        const QSizeF size = sizeOfText(out.text, font);
+        // Where centerText puts the glyphs' box for this origin.
+        const double top = y - font.pixelSize() + 2 * QFontMetricsF(font).ascent();
+        out.rect = QRectF(xC - size.width() / 2, top - size.height(), size.width(), size.height());
+        return out;
+    };
+    if (placed.device.isEmpty()) {
+        l.lines.push_back(line(placed.name, fonts.name[bold], yb + t * scl));
+    } else {
+        l.lines.push_back(line(placed.name, fonts.name[bold], yb + (t + 14) * scl));
+        l.lines.push_back(line(placed.device, fonts.device[bold], yb + t * scl));
+    }
+    if (!placed.note.isEmpty())
+        l.lines.push_back(line(placed.note, fonts.note, yb));
+    for (const Label::Line& ln : l.lines)
+        l.block = l.block.isNull() ? ln.rect : l.block.united(ln.rect);
+    if (placed.userHighlighted && m_itemHighlightEnabled) {
+        double widest = 0, tall = 0;
+        for (const Label::Line& ln : l.lines) {
+            widest = std::max(widest, ln.rect.width());
+            tall += ln.rect.height();
+        }
+        if (sv::containsEmoji(placed.name))
+            tall += l.lines.size() == 1 ? 10 : 5;
+        l.box = QRectF(xC - widest / 2 - 12, yb - 7, widest + 24, tall);
+        l.block = l.block.united(l.box);
+    }
+    return l;
 }
 
 std::optional<SVSpectrumView::PlacedShape> SVSpectrumView::placeShape(const QRectF& P, const SVNetwork& n,
@@ -261,11 +327,10 @@ std::optional<SVSpectrumView::PlacedShape> SVSpectrumView::placeShape(const QRec
 }
 
 void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& n, const PlacedShape& placed,
-                                 const LabelFonts& fonts, sv::raster::LineBatch& shapes)
+                                 const LabelFonts& fonts, const std::optional<Label>& label,
+                                 sv::raster::LineBatch& shapes)
 {
     const bool lastSeenOnly = m_displayOnlyLastSeen;
-    const double lv = placed.level;
-    const double yTop = P.y() + lv;
     const bool emphasis = m_itemHighlightEnabled;
     const bool highlighted = placed.userHighlighted;
     double a = !emphasis ? 0.8 : (highlighted || placed.memberHighlighted) ? 1.0 : 0.4;
@@ -313,55 +378,36 @@ void SVSpectrumView::drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& 
     const double xC = placed.extent.xC;
     if (highlighted)
         shapes.flush();
-    // A label stands over its shape, but never past the view's edges.
-    auto inView = [&](double centre, double w) { return std::max(w / 2 + 2, std::min(centre, width() - w / 2 - 2)); };
-    // The crowd's labels go into the batch in their place among the shapes,
-    // so a label lies under the shapes of the records after it, as drawn.
-    auto label = [&](QPointF at, const QString& text, const QFont& font, const QColor& color) {
-        at.setX(inView(at.x(), sizeOfText(text, font).width()));
-        if (highlighted || !centerTextInto(shapes, p, at, text, font, color)) {
-            shapes.flush();
-            centerText(p, at, text, font, color);
-        }
-    };
-    if (m_showNetworkLabel) {
-        const int bold = placed.associated ? 1 : 0;
-        const QString& name = placed.name;
-        const QString& device = placed.device;
-        const QString& note = placed.note;
-        const QFont& nameFont = fonts.name[bold];
-        const QFont& deviceFont = fonts.device[bold];
-        const QFont& noteFont = fonts.note;
-        const double yb = yTop + 13 * scl;
-        const double t = note.isEmpty() ? 0 : 14;
-        if (highlighted && emphasis) {
-            double widest = sizeOfText(name, nameFont).width();
-            double tall = sizeOfText(name, nameFont).height();
-            if (!device.isEmpty()) {
-                widest = std::max(widest, sizeOfText(device, deviceFont).width());
-                tall += sizeOfText(device, deviceFont).height();
-            }
-            if (!note.isEmpty()) {
-                widest = std::max(widest, sizeOfText(note, noteFont).width());
-                tall += sizeOfText(note, noteFont).height();
-            }
-            if (sv::containsEmoji(name))
-                tall += device.isEmpty() && note.isEmpty() ? 10 : 5;
+    if (label) {
+        // The name reads against the box behind it, or the chart's panel.
+        const QColor behind = blended(QColor::fromRgbF(0, 0, 0, label->box.isEmpty() ? 0.0f : 0.8f),
+                                      blended(SVThemeHelper::backgroundColorForChart(),
+                                              SVThemeHelper::backgroundColorForChartView()));
+        const QColor nameColor = highlighted ? readableOn(K, behind) : K;
+        if (!label->box.isEmpty()) {
             p.save();
             p.setRenderHint(QPainter::Antialiasing, true);
             p.setBrush(QColor::fromRgbF(0, 0, 0, 0.8f));
             p.setPen(QPen(withAlpha(K, a / 3), 1.5));
-            p.drawRoundedRect(QRectF(inView(xC, widest) - widest / 2 - 12, yb - 7, widest + 24, tall), 6 * scl, 6 * scl);
+            p.drawRoundedRect(label->box.translated(label->shift), 6 * scl, 6 * scl);
             p.restore();
         }
-        if (device.isEmpty()) {
-            label(QPointF(xC, yb + t * scl), name, nameFont, withAlpha(K, a));
-        } else {
-            label(QPointF(xC, yb + (t + 14) * scl), name, nameFont, withAlpha(K, a));
-            label(QPointF(xC, yb + t * scl), device, deviceFont, withAlpha(K, 0.8 * a));
+        const QColor colors[] = {withAlpha(nameColor, a), withAlpha(nameColor, 0.8 * a),
+                                 QColor::fromRgbF(1, 1, 1, float(0.5 * a))};
+        for (std::size_t i = 0; i < label->lines.size(); ++i) {
+            const Label::Line& ln = label->lines[i];
+            // The lines are name, then device name, then note; a note
+            // alone follows the name.
+            const bool isNote = !placed.note.isEmpty() && i + 1 == label->lines.size();
+            const QColor& color = isNote ? colors[2] : colors[std::min<std::size_t>(i, 1)];
+            const QPointF at = ln.at + label->shift;
+            // The crowd's labels go into the batch in their place among the
+            // shapes, so a label lies under the shapes of the records after it.
+            if (highlighted || !centerTextInto(shapes, p, at, ln.text, ln.font, color)) {
+                shapes.flush();
+                centerText(p, at, ln.text, ln.font, color);
+            }
         }
-        if (!note.isEmpty())
-            label(QPointF(xC, yb), note, noteFont, QColor::fromRgbF(1, 1, 1, float(0.5 * a)));
     }
     if (highlighted) {
         const QString widthText = n.humanReadableChannelWidth();

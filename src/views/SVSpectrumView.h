@@ -57,9 +57,25 @@ private:
         double scale = 1;
         QFont name[2], device[2], note, caption; // [plain, bold]
     };
-    // Plain shapes go into shapes; anything else flushes it first.
+    // A record's label: its lines where they want to stand, the box of a
+    // highlighted record, what they cover, and how far they were moved.
+    struct Label {
+        struct Line {
+            QString text;
+            QFont font;
+            QPointF at;  // centre, as centerText takes it
+            QRectF rect; // the glyphs' box
+        };
+        std::vector<Line> lines; // name, device name, note (when shown)
+        QRectF box;
+        QRectF block;
+        QPointF shift;
+    };
+    Label labelFor(const QRectF& P, const PlacedShape& placed, const LabelFonts& fonts) const;
+    // Plain shapes go into shapes; anything else flushes it first. No
+    // label: none drawn.
     void drawNetwork(QPainter& p, const QRectF& P, const SVNetwork& n, const PlacedShape& placed,
-                     const LabelFonts& fonts, sv::raster::LineBatch& shapes);
+                     const LabelFonts& fonts, const std::optional<Label>& label, sv::raster::LineBatch& shapes);
 
     bool m_skipDFS = false;
     bool m_hideChannelGraphs = false;

@@ -49,3 +49,16 @@ inline QColor withAlpha(QColor c, double a)
     c.setAlphaF(float(a));
     return c;
 }
+
+// The WCAG contrast ratio of two opaque colours, from 1 (the same) to 21
+// (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
+// What a name in a record's colour needs on the dark graph panels to read
+// as well as body text (WCAG AA).
+inline constexpr double kReadableContrast = 4.5;
+// c with the same hue and saturation, its lightness moved away from the
+// background's just as far as it takes to reach the ratio against it (c
+// itself when it already does); c's alpha is kept.
+QColor readableOn(const QColor& c, const QColor& background, double ratio = kReadableContrast);
+// over drawn at its alpha on an opaque under.
+QColor blended(const QColor& over, const QColor& under);

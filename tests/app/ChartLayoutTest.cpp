@@ -86,6 +86,50 @@ TEST(ChartLayout, TheLabelPanelKeepsItsWidthWhateverTheNetworkSays)
     EXPECT_EQ(label->displayedText(), "<b>cut</b> and a long tail here");
 }
 
+TEST(ChartLayout, TheValuesReadWholeAtTheUsualWindowSizes)
+{
+    SVNetworkDetailsPane pane;
+    pane.setChartView(new QWidget);
+    pane.show();
+    // An 80 MHz WPA2 network with basic rates, at the levels of a survey.
+    auto n = SVNetwork::initWithDictionary(
+        scan(36,
+             ssid("Harbour-Office-5G") + aRates() + htCapabilities(0x6E, {0xFF, 0xFF}) + htOperation(36, 1, 0)
+                 + vhtOperation(1, 42, 0) + rsn({4}, {2}),
+             4, QStringLiteral("98:9B:CB:5C:68:1A")));
+    for (const qint64 level : {-100, -57, -63})
+        n->addDataPoint(SVDataPoint(level, -100, -1, -1, QDateTime(QDate(2026, 5, 4), QTime(12, 0), Qt::UTC)));
+    const QStringList everyValue = {"ssidLbl", "bssidLbl", "bandLbl", "networkTypeLbl", "modeLbl",
+                                    "signalQualityLbl", "rssiLbl", "noiseLbl", "snrLbl", "rssiAvgLbl",
+                                    "noiseAvgLbl", "snrAvgLbl", "channelLbl", "widthLbl", "securityLbl",
+                                    "encryptionLbl", "wpsLbl", "ratesLbl", "maxRateLbl", "beaconIntervalLbl"};
+    const QStringList core = {"ssidLbl", "bssidLbl", "rssiLbl", "channelLbl", "securityLbl"};
+    const int history = sv::graph::kMinHistoryWidth + 95;
+    struct Case {
+        int paneWidth; // the tab pane of a window 760 (with the sidebar, without), 990 and 1600 wide
+        QStringList whole;
+        int chart; // the chart at least
+    } cases[] = {
+        {560, core, 100},
+        {744, core, history},
+        {974, everyValue, history},
+        {1584, everyValue, history},
+    };
+    for (const Case& c : cases) {
+        pane.resize(c.paneWidth, 360);
+        pane.configure(n, 1, false);
+        QCoreApplication::processEvents();
+        for (const QString& name : c.whole) {
+            auto* label = qobject_cast<SVElidingLabel*>(pane.label(name));
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.paneWidth).arg(name).toStdString());
+            ASSERT_NE(label, nullptr);
+            EXPECT_FALSE(label->text().isEmpty());
+            EXPECT_FALSE(label->isElided()) << label->text().toStdString();
+        }
+        EXPECT_GE(pane.chartView()->width(), c.chart) << c.paneWidth;
+    }
+}
+
 TEST(ChartLayout, ShowNetworkLabelsSwitchesTheSpectrumsLabels)
 {
     Window w;

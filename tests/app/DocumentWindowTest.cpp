@@ -21,8 +21,11 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -538,4 +541,74 @@ TEST(DocumentWindow, SamplesADocumentHoldsBeyondWhatARecordKeepsAreToldOnce)
                   .arg(2 * Kept + 123 + 10)
                   .arg(Kept));
     EXPECT_EQ(w.alerts[1].style, SVAlert::Style::Informational);
+}
+
+namespace {
+
+// Answers the next file panel the window runs: notes the folder it starts
+// in, then picks path in it, or cancels when path is empty.
+void answerPanel(QString* startedIn, const QString& path)
+{
+    QTimer::singleShot(10, qApp, [=] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel) {
+            answerPanel(startedIn, path);
+            return;
+        }
+        *startedIn = panel->directory().absolutePath();
+        if (path.isEmpty()) {
+            panel->reject();
+        } else {
+            panel->selectFile(path);
+            QMetaObject::invokeMethod(panel, "accept"); // as the Open button does
+        }
+    });
+}
+
+} // namespace
+
+TEST(DocumentWindow, PanelsStartInTheFolderLastUsedForASurvey)
+{
+    auto& defaults = sv::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(SVDefaultsKey::LastSurveyFolder);
+    defaults.setInteger(1, SVDefaultsKey::SaveAlertSupressionButton); // no question before opening
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    QTemporaryDir dir;
+    const QString surveys = QFileInfo(dir.path()).canonicalFilePath();
+    const QString chosen = QDir(surveys).filePath("site.skyvane");
+    {
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a survey");
+    }
+    SVAlert::setAutomaticResponder([](const SVAlert&) { return SVAlert::FirstButtonReturn; });
+    auto app = sv::test::makeWindow();
+    app->applicationWillFinishLaunching();
+    QString startedIn;
+    answerPanel(&startedIn, chosen);
+    app->onFileOpen();
+    EXPECT_EQ(startedIn, QFileInfo(documents).canonicalFilePath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->isOpening(); }, 60000));
+
+    // The folder just used, by the open panel and the save panel alike.
+    answerPanel(&startedIn, {});
+    app->onFileOpen();
+    EXPECT_EQ(startedIn, surveys);
+    startedIn.clear();
+    answerPanel(&startedIn, {});
+    app->showSavePanel();
+    EXPECT_EQ(startedIn, surveys);
+    sv::test::endWindow(app);
+
+    // And at the next start.
+    app = sv::test::makeWindow();
+    app->applicationWillFinishLaunching();
+    startedIn.clear();
+    answerPanel(&startedIn, {});
+    app->onFileOpen();
+    EXPECT_EQ(startedIn, surveys);
+    sv::test::endWindow(app);
+    defaults.removeObjectForKey(SVDefaultsKey::LastSurveyFolder);
+    defaults.removeObjectForKey(SVDefaultsKey::SaveAlertSupressionButton);
 }

@@ -7,6 +7,7 @@
 #include "app/SVMainWindow.h"
 #include "app/WindowFixture.h"
 #include "model/SVNetwork.h"
+#include "model/SVNetworkColumns.h"
 #include "platform/UserDefaults.h"
 #include "preferences/MASPreferencesWindowController.h"
 #include "views/SVAdvancedDetailsView.h"
@@ -17,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -343,4 +346,34 @@ TEST(Keys, SaveAsKeysWorkOnceThereAreResultsWhateverTheMenuShowedBefore)
     ASSERT_TRUE(w.app->hasUnsavedResults());
     QTest::keyClick(w.app->networksView(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.savePanels == 1; }, kEventBoundMs));
+}
+
+TEST(Keys, BiggerTextWidensTheColumnsTheUserDidNotSize)
+{
+    auto& defaults = sv::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(QStringLiteral("NetworksTable"));
+    defaults.setDouble(11, QStringLiteral("NetworksViewFontSize"));
+    KeysWindow w;
+    ASSERT_TRUE(w.start());
+    QTreeView* view = w.app->networksView();
+    SVNetworksTableModel* model = w.app->networksModel();
+    const int vendor = networkColumnIndex(QStringLiteral("VENDOR"));
+    view->header()->resizeSection(vendor, 150); // as a drag of its edge does
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return defaults.doubleForKey(QStringLiteral("NetworksViewFontSize")) == 15; },
+                                kEventBoundMs));
+    for (const char* id : {"BSSID", "SSID", "SECURITY_MODE"}) {
+        const int column = networkColumnIndex(QString::fromLatin1(id));
+        const int width = view->header()->sectionSize(column);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QFontMetricsF m(index.data(Qt::FontRole).value<QFont>());
+            EXPECT_LE(m.horizontalAdvance(index.data().toString()), width - 10)
+                << id << " " << index.data().toString().toStdString();
+        }
+    }
+    EXPECT_EQ(view->header()->sectionSize(vendor), 150);
+    defaults.removeObjectForKey(QStringLiteral("NetworksTable"));
+    defaults.removeObjectForKey(QStringLiteral("NetworksViewFontSize"));
 }

@@ -780,6 +780,36 @@ TEST(MainWindow, SidebarDividerIsKept)
     EXPECT_EQ(window.verticalSplitView()->sizes().value(0), width);
 }
 
+TEST(MainWindow, SidebarWidthComesBackBeforeTheWindowHasItsSize)
+{
+    QTemporaryDir dir;
+    sv::UserDefaults defaults(dir.filePath(QStringLiteral("s.conf")));
+    {
+        SVMainWindow window;
+        window.resize(1600, 975);
+        window.show();
+        window.toggleLeftArea();
+        window.verticalSplitView()->setSizes({358, 1242});
+        emit window.verticalSplitView()->splitterMoved(358, 1);
+        ASSERT_EQ(window.verticalSplitView()->sizes().value(0), 358);
+        window.saveDividers(defaults);
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    // As at launch: the frame and the dividers are restored, then shown.
+    // Within a quarter of the split's width at the restored size.
+    for (const int width : {1600, 1000}) {
+        sv::UserDefaults reread(dir.filePath(QStringLiteral("s.conf")));
+        SVMainWindow window;
+        window.setGeometry(40, 40, width, 975);
+        window.restoreDividers(reread);
+        window.show();
+        QCoreApplication::processEvents();
+        const QList<int> sizes = window.verticalSplitView()->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        EXPECT_NEAR(sizes.value(0), std::min(358, total / 4), 1) << width;
+    }
+}
+
 TEST(MainWindow, ScenarioThatCannotBePlayedIsNamedInASheet)
 {
     QTemporaryDir dir;

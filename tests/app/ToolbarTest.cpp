@@ -4,6 +4,8 @@
 #include "app/SVToolbar.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -68,6 +70,33 @@ TEST(Toolbar, ItemsTagsAndScanStopState)
 
     QMainWindow titled;
     EXPECT_EQ(buildMainToolbar(titled, false).infoButton, nullptr);
+}
+
+TEST(Toolbar, TheStatusTakesTheRoomThereIs)
+{
+    QMainWindow window;
+    SVMainToolbar t = buildMainToolbar(window);
+    window.setCentralWidget(new QWidget);
+    const QString status = "sim0 (simulated): Scanning  |  Associated: Harbour-Office-5G, Ch 36, 80 MHz, 867 Mbps";
+    t.setInfoText(status);
+    // Cut at the narrowest window, whole again once it is wide.
+    enum Text { Any, Cut, Whole };
+    struct Case {
+        int width;
+        Text text;
+    } cases[] = {{990, Any}, {760, Cut}, {1600, Whole}};
+    window.show();
+    for (const Case& c : cases) {
+        window.resize(c.width, 600);
+        QCoreApplication::processEvents();
+        window.layout()->activate();
+        t.toolbar->layout()->activate();
+        // Nothing but a small gap between the status and the quick filter.
+        EXPECT_LT(t.quickFilter->geometry().left() - t.infoButton->geometry().right(), 24) << c.width;
+        if (c.text != Any)
+            EXPECT_EQ(t.infoButton->text() == status, c.text == Whole) << c.width;
+        EXPECT_LE(t.infoButton->fontMetrics().horizontalAdvance(t.infoButton->text()), t.infoButton->width());
+    }
 }
 
 TEST(SplitViewLimits, Dividers)

@@ -14,6 +14,7 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,15 @@ double baseline(double y, const QFont& font)
     return y - font.pixelSize() + QFontMetricsF(font).ascent();
 }
 
+// The x of a 2.4 GHz channel's slot in pane P.
+double slotX(const QRectF& P, int channel)
+{
+    for (const AxisSlot& s : axisSlots(P, slotTable2Dot4GHz(), false))
+        if (s.channel == channel)
+            return s.x;
+    return 0;
+}
+
 void pointAt(QWidget& v, QPointF up)
 {
     const QPointF local(up.x(), v.height() - up.y());
@@ -115,10 +125,7 @@ TEST(GraphText, DigitsStandOnTheBaselineTheOffsetsMean)
     const QImage spectrumImg = shot(*spectrum);
     ASSERT_TRUE(spectrum->lastPanes().pane24);
     const QRectF P = *spectrum->lastPanes().pane24;
-    double x6 = 0;
-    for (const AxisSlot& s : axisSlots(P, slotTable2Dot4GHz(), false))
-        if (s.channel == 6)
-            x6 = s.x;
+    const double x6 = slotX(P, 6);
 
     auto redInk = [](const QColor& c) { return c.red() > 150 && c.green() < 80; };
     auto orangeInk = [](const QColor& c) { return c.red() > 150 && c.green() > 60 && c.green() < 160 && c.blue() < 60; };
@@ -395,4 +402,190 @@ TEST(GraphText, DetailChartDropsBarChartsBeforeTheHistoryGetsTooNarrow)
     EXPECT_TRUE(view->willDrawCoSSID());
     EXPECT_FALSE(view->willDrawCoChannel());
     EXPECT_GE(view->rectForChart(QRectF(0, 0, 600, 300)).width(), kMinHistoryWidth);
+}
+
+TEST(GraphText, CrowdedSpectrumLabelsGiveWayTheWeakerFirst)
+{
+    auto& defaults = sv::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("ShowNetworkLabel"));
+    auto red = [](const QColor& c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; };
+    auto green = [](const QColor& c) { return c.green() > 120 && c.red() < 80 && c.blue() < 80; };
+    struct Case {
+        const char* what;
+        bool weakerHighlighted;
+        bool redStands, greenStands;
+    } cases[] = {
+        {"the stronger stands", false, true, false},
+        {"a highlighted one stands before a stronger", true, false, true},
+    };
+    for (const Case& c : cases) {
+        auto view = graph<SVSpectrumView>();
+        view->setUnits(1);
+        // Two names at about one level on one channel would overprint.
+        auto strong = network(6, 1, -50, "Meridian-Staff"), weak = network(6, 2, -52, "Meridian-Visitors");
+        strong->setColor(QColor(255, 0, 0));
+        weak->setColor(QColor(0, 255, 0));
+        weak->setUserHighlighted(c.weakerHighlighted);
+        view->setItemHighlightEnabled(c.weakerHighlighted);
+        view->setNetworks({strong, weak});
+        const QImage img = shot(*view);
+        ASSERT_TRUE(view->lastPanes().pane24);
+        const QRectF P = *view->lastPanes().pane24;
+        const double x6 = slotX(P, 6);
+        // Above both shapes' tops only their labels are drawn.
+        const double above = P.y() + spectrumLevel(-50, 1, P.height(), view->topMargin()) + 4;
+        EXPECT_EQ(inkRows(img, x6 - 90, x6 + 90, above, P.y() + P.height(), red).any(), c.redStands) << c.what;
+        EXPECT_EQ(inkRows(img, x6 - 90, x6 + 90, above, P.y() + P.height(), green).any(), c.greenStands) << c.what;
+    }
+    defaults.removeObjectForKey(QStringLiteral("ShowNetworkLabel"));
+}
+
+TEST(GraphText, SpectrumLabelsStayInTheirPanes)
+{
+    auto& defaults = sv::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("ShowNetworkLabel"));
+    auto view = graph<SVSpectrumView>(760, 400);
+    const QByteArray name = "A long name at the band's far end";
+    SVSignalStrengthView::NetworkList list;
+    // At the panes' outer ends and on either side of the gap between them,
+    // strong enough to reach the panes' tops.
+    int id = 0;
+    for (int channel : {1, 14, 36, 165}) {
+        auto n = network(channel, ++id, -20, name);
+        n->setColor(QColor(255, 0, 255)); // a colour no mark of the axes has
+        list << n;
+    }
+    view->setNetworks(list);
+    const QImage img = shot(*view);
+    defaults.removeObjectForKey(QStringLiteral("ShowNetworkLabel"));
+    auto magenta = [](const QColor& c) { return c.red() > 120 && c.blue() > 120 && c.green() < 80; };
+    ASSERT_TRUE(view->lastPanes().pane24 && view->lastPanes().pane5);
+    const QRectF a = *view->lastPanes().pane24, b = *view->lastPanes().pane5;
+    EXPECT_TRUE(inkRows(img, a.left(), a.right(), a.y(), a.y() + a.height(), magenta).any());
+    struct Outside {
+        const char* what;
+        double x0, x1, y0, y1;
+    } outside[] = {
+        {"left level marks", 0, a.left() - 1, 0, 399},
+        {"right level marks", b.right() + 1, 759, 0, 399},
+        {"the gap between the panes", a.right() + 1, b.left() - 1, 0, 399},
+        {"the band line and names above", 0, 759, a.y() + a.height() + 1, 399},
+    };
+    for (const Outside& o : outside)
+        EXPECT_FALSE(inkRows(img, o.x0, o.x1, o.y0, o.y1, magenta).any()) << o.what;
+}
+
+TEST(GraphText, SpectrumLabelPlacement)
+{
+    const QRectF bounds(0, 0, 200, 100);
+    struct Case {
+        const char* what;
+        std::vector<LabelBlock> blocks;
+        std::vector<std::optional<QRectF>> placed;
+    } cases[] = {
+        {"apart: both stand, unmoved",
+         {{QRectF(10, 10, 40, 10)}, {QRectF(100, 10, 40, 10)}},
+         {QRectF(10, 10, 40, 10), QRectF(100, 10, 40, 10)}},
+        {"overprinting: the weaker gives way",
+         {{QRectF(10, 10, 40, 10), false, 1}, {QRectF(30, 15, 40, 10), false, 2}},
+         {std::nullopt, QRectF(30, 15, 40, 10)}},
+        {"a highlighted or associated one always stands",
+         {{QRectF(10, 10, 40, 10), true, 1}, {QRectF(30, 15, 40, 10), false, 2}, {QRectF(20, 12, 40, 10), true, 0}},
+         {QRectF(10, 10, 40, 10), std::nullopt, QRectF(20, 12, 40, 10)}},
+        {"moved inside the bounds", {{QRectF(-15, 95, 40, 10)}, {QRectF(180, 40, 40, 10)}},
+         {QRectF(0, 90, 40, 10), QRectF(160, 40, 40, 10)}},
+        {"wider than the bounds: its left edge inside", {{QRectF(-50, 10, 300, 10)}}, {QRectF(0, 10, 300, 10)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placeLabels(c.blocks, bounds, 2), c.placed) << c.what;
+}
+
+namespace {
+
+// The highest contrast of any pixel in the y-up box against background,
+// and that pixel.
+std::pair<double, QColor> strongestInk(const QImage& img, const QRectF& box, const QColor& background)
+{
+    std::pair<double, QColor> best{0.0, QColor()};
+    for (int y = std::max(0, int(box.y())); y <= int(box.y() + box.height()) && y < img.height(); ++y)
+        for (int x = std::max(0, int(box.x())); x <= int(box.right()) && x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, img.height() - 1 - y);
+            if (const double r = contrastRatio(c, background); r > best.first)
+                best = {r, c};
+        }
+    return best;
+}
+
+} // namespace
+
+TEST(GraphText, AHighlightedNameInADarkColourReads)
+{
+    const QColor navy(0, 0, 128);
+    const QColor panel = blended(SVThemeHelper::backgroundColorForChart(), SVThemeHelper::backgroundColorForChartView());
+    auto& defaults = sv::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("ShowNetworkLabel"));
+    auto n = network(6, 1, -55, "Meridian-Staff");
+    n->setColor(navy);
+    n->setUserHighlighted(true);
+
+    auto signal = graph<SVSignalStrengthView>();
+    signal->setUnits(1);
+    signal->setItemHighlightEnabled(true);
+    signal->setNetworks({n});
+    const QImage legend = shot(*signal);
+    const QRectF G = signalChartRect(QRectF(0, 0, 1100, 735));
+
+    auto spectrum = graph<SVSpectrumView>();
+    spectrum->setUnits(1);
+    spectrum->setItemHighlightEnabled(true);
+    spectrum->setNetworks({n});
+    const QImage box = shot(*spectrum);
+    defaults.removeObjectForKey(QStringLiteral("ShowNetworkLabel"));
+    ASSERT_TRUE(spectrum->lastPanes().pane24);
+    const QRectF P = *spectrum->lastPanes().pane24;
+    const double top = P.y() + spectrumLevel(-55, 1, P.height(), spectrum->topMargin());
+
+    struct Case {
+        const char* what;
+        const QImage& img;
+        QRectF where;
+        QColor behind;
+    } cases[] = {
+        {"legend", legend, QRectF(G.right() + 3, G.y(), 1100 - G.right() - 4, G.height() - 5), panel},
+        {"spectrum label box", box, QRectF(P.x(), top + 4, P.width(), P.height() - (top + 4 - P.y())),
+         blended(QColor::fromRgbF(0, 0, 0, 0.8f), panel)},
+    };
+    for (const Case& c : cases) {
+        const auto [ratio, ink] = strongestInk(c.img, c.where, c.behind);
+        // Antialiased glyphs reach their colour in their stems.
+        EXPECT_GE(ratio, kReadableContrast - 0.2) << c.what;
+        EXPECT_NEAR(ink.hslHueF(), navy.hslHueF(), 0.04) << c.what;
+    }
+}
+
+TEST(GraphText, ANoteBesideTheTitleIsCutAtTheEdgeAndShownWhole)
+{
+    auto view = graph<SVSignalStrengthView>(800, 500);
+    view->setUnits(1);
+    view->setDisplayAnnotations(true);
+    view->show();
+    auto n = network(6, 1, -55);
+    const QString note = "A note far longer than the room the title leaves beside it at this size of window";
+    n->setAnnotations(note);
+    n->setUserHighlighted(true);
+    view->setItemHighlightEnabled(true);
+    view->setNetworks({n});
+    const QImage img = shot(*view);
+    n->setAnnotations({});
+    const QRectF G = signalChartRect(QRectF(0, 0, 800, 500));
+    auto grey = [](const QColor& c) { return c.red() > 70 && std::abs(c.red() - c.blue()) < 30; };
+    const double row = G.y() + G.height() + 9;
+    EXPECT_TRUE(inkRows(img, G.right() + 5, G.right() + 60, row - 12, row + 12, grey).any());
+    EXPECT_FALSE(inkRows(img, 798, 799, row - 12, row + 12, grey).any()) << "the note runs off the view";
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(int(G.right()) + 30, int(500 - row)),
+                    view->mapToGlobal(QPoint(int(G.right()) + 30, int(500 - row))));
+    QApplication::sendEvent(view.get(), &help);
+    EXPECT_EQ(QToolTip::text(), note);
+    QToolTip::hideText();
 }

@@ -27,3 +27,36 @@ TEST(ThemeHelperTest, OneCachedColourPerRole)
 }
 
 } // namespace
+
+TEST(ThemeHelperTest, ReadableColoursKeepTheirHue)
+{
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-6);
+    const QColor panel = blended(SVThemeHelper::backgroundColorForChart(), SVThemeHelper::backgroundColorForChartView());
+    struct Case {
+        const char* what;
+        QColor color, background;
+        bool changed;
+    } cases[] = {
+        {"navy on the legend panel", QColor(0, 0, 128), panel, true},
+        {"dark red on the label box", QColor(110, 10, 20), QColor(0, 0, 0), true},
+        {"black has no hue: grey", QColor(0, 0, 0), panel, true},
+        {"yellow already reads", QColor(255, 230, 0), panel, false},
+        {"light grey on white darkens", QColor(200, 210, 230), Qt::white, true},
+    };
+    for (const Case& c : cases) {
+        const QColor r = readableOn(c.color, c.background);
+        EXPECT_GE(contrastRatio(r, c.background), kReadableContrast) << c.what;
+        EXPECT_EQ(r != c.color, c.changed) << c.what;
+        if (c.color.hslSaturation() > 0) {
+            EXPECT_NEAR(r.hslHueF(), c.color.hslHueF(), 0.02) << c.what;
+        }
+        // Just far enough: a little less light would not do.
+        if (c.changed && c.color.hslSaturation() > 0 && c.background != QColor(Qt::white)) {
+            const QColor less = QColor::fromHslF(r.hslHueF(), r.hslSaturationF(), r.lightnessF() - 0.03f);
+            EXPECT_LT(contrastRatio(less, c.background), kReadableContrast) << c.what;
+        }
+    }
+    QColor translucent(0, 0, 128);
+    translucent.setAlphaF(0.5f);
+    EXPECT_NEAR(readableOn(translucent, panel).alphaF(), 0.5, 1e-3);
+}

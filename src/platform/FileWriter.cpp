@@ -78,12 +78,16 @@ QString writeTargetOf(const QString& path)
     return at; // a loop of links: the rename replaces the last one
 }
 
-// The temporaries of writers of target are ".<name>.XXXXXX" beside it.
+// Our temporaries are ".<name>.skyvane-tmp.XXXXXX" beside the target: a
+// name no other program gives its files, so that the sweep below never
+// takes a file of the user's or of another program for one of ours.
+const QLatin1StringView TemporaryInfix(".skyvane-tmp.");
+
 bool isTemporaryNameOf(const QByteArray& entry, const QByteArray& targetName)
 {
     constexpr qsizetype SuffixLength = 6; // what mkstemp puts in place of XXXXXX
-    if (entry.size() != targetName.size() + 2 + SuffixLength || !entry.startsWith('.')
-        || entry.mid(1, targetName.size()) != targetName || entry[targetName.size() + 1] != '.')
+    const QByteArray prefix = '.' + targetName + QByteArray(TemporaryInfix.data(), TemporaryInfix.size());
+    if (entry.size() != prefix.size() + SuffixLength || !entry.startsWith(prefix))
         return false;
     for (const char c : entry.right(SuffixLength))
         if (!std::isalnum(static_cast<unsigned char>(c)))
@@ -239,8 +243,8 @@ bool FileWriter::open()
     m_targetPath = writeTargetOf(m_path);
     removeLeftoversOf(m_targetPath);
     const QFileInfo target(m_targetPath);
-    const QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.")
-                                                 + target.fileName() + QLatin1String(".XXXXXX"));
+    const QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()
+                                                 + TemporaryInfix + QLatin1String("XXXXXX"));
     if (const int err = injectedFault(FileWriterStep::Create, 0)) {
         fail(QStringLiteral("create a file beside"), err);
         return false;

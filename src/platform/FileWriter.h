@@ -19,9 +19,9 @@ namespace sv {
 //
 // A path that is a symbolic link is written through it: the temporary goes
 // beside the file the link leads to and replaces that file, so the link
-// stays. Temporaries that a killed run left beside the file (".name.XXXXXX")
-// are removed when the file is next written; one that a live writer holds
-// is left alone.
+// stays. Temporaries that a killed run left beside the file
+// (".name.skyvane-tmp.XXXXXX") are removed when the file is next written;
+// one that a live writer holds is left alone, and no other name is touched.
 class FileWriter {
 public:
     explicit FileWriter(const QString& path);

@@ -170,26 +170,35 @@ TEST(FileWriter, RemovesTheTemporariesOfKilledWritesOfItsFileOnly)
     QTemporaryDir dir;
     const QString path = dir.filePath("a.plist");
     ASSERT_TRUE(sv::writeFileWhole(path, "old"));
-    // What killed writes of a.plist leave, and what only looks like it.
-    const QStringList leftovers = {".a.plist.Ab3dE9", ".a.plist.zzzzzz"};
-    const QStringList others = {".a.plist.Ab3dE", ".a.plist.Ab3dE9x", ".b.plist.Ab3dE9", "a.plist.Ab3dE9",
-                                ".a.plist.Held01"};
+    {
+        // Our own temporary has the name the sweep looks for.
+        sv::FileWriter inFlight(path);
+        ASSERT_TRUE(inFlight.open());
+        EXPECT_EQ(entries(dir.path()).filter(QRegularExpression("^\\.a\\.plist\\.skyvane-tmp\\.[A-Za-z0-9]{6}$")).size(), 1);
+    }
+    // What killed writes of a.plist leave, and what only looks like it: a
+    // user's backup and another program's copy in flight among them.
+    const QStringList leftovers = {".a.plist.skyvane-tmp.Ab3dE9", ".a.plist.skyvane-tmp.zzzzzz"};
+    const QStringList others = {".a.plist.skyvane-tmp.Ab3dE", ".a.plist.skyvane-tmp.Ab3dE9x",
+                                ".b.plist.skyvane-tmp.Ab3dE9", "a.plist.skyvane-tmp.Ab3dE9",
+                                ".a.plist.skyvane-tmp.Held01", ".a.plist.Ab3dE9", ".a.plist.backup",
+                                ".a.plist.skyvane-tmpXAb3dE9"};
     for (const QString& name : leftovers + others)
         sv::test::writeBytes(dir.filePath(name), QByteArray(4096, 'x'));
-    ASSERT_TRUE(QFile::link(path, dir.filePath(".a.plist.Link01")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(".a.plist.Dir001"));
+    ASSERT_TRUE(QFile::link(path, dir.filePath(".a.plist.skyvane-tmp.Link01")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".a.plist.skyvane-tmp.Dir001"));
     // A writer still at work holds its temporary.
-    const int held = ::open(QFile::encodeName(dir.filePath(".a.plist.Held01")).constData(), O_RDONLY);
+    const int held = ::open(QFile::encodeName(dir.filePath(".a.plist.skyvane-tmp.Held01")).constData(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     ASSERT_TRUE(sv::writeFileWhole(path, "new"));
     ::close(held);
     EXPECT_EQ(sv::test::readAll(path), "new");
-    QStringList expected = others + QStringList{"a.plist", ".a.plist.Link01"};
+    QStringList expected = others + QStringList{"a.plist", ".a.plist.skyvane-tmp.Link01"};
     expected.sort();
     QStringList present = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    present.removeAll(".a.plist.Dir001"); // a folder is never touched
+    present.removeAll(".a.plist.skyvane-tmp.Dir001"); // a folder is never touched
     EXPECT_EQ(present, expected);
-    EXPECT_TRUE(QFileInfo(dir.filePath(".a.plist.Dir001")).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(".a.plist.skyvane-tmp.Dir001")).isDir());
 }

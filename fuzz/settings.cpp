@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int argc = 1;
     static char name[] = "fuzz_settings";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv); // QSettings lays out text only with one
+    static QCoreApplication app(argc, argv); // the store writes its changes only while one stands
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QTemporaryDir dir;
@@ -45,13 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
     }
     bool damaged = false;
-    const auto values = sv::settingsFromText(bytes, &damaged);
+    const QVariantMap values = sv::settingsFromText(bytes, &damaged);
 
     sv::UserDefaults defaults(file);
     loadDefaults(defaults);
-    if (values)
-        for (auto it = values->begin(); it != values->end(); ++it)
-            readAs(defaults, it.key());
+    for (auto it = values.begin(); it != values.end(); ++it)
+        readAs(defaults, it.key());
     for (const SVRegisteredDefault& d : registeredDefaultsTable())
         readAs(defaults, d.key);
     decodeColumnLayout(defaults.objectForKey(kNetworksTableAutosaveName));

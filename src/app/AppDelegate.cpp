@@ -21,6 +21,7 @@
 #include "model/SVAnnotationsHelper.h"
 #include "model/SVNetServiceBrowser.h"
 #include "model/SVVendorDatabaseHelper.h"
+#include "platform/ApplicationFolder.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -369,6 +370,8 @@ void AppDelegate::showWindow()
     m_fileAlerts->reportAnnotationsReadError(SVAnnotationsHelper::sharedAnnotations().readError());
     m_fileAlerts->reportSettingsReadProblem(m_defaults.readError(), m_defaults.setAsideFileName());
     m_fileAlerts->reportAnnotationsMovedAside(SVAnnotationsHelper::sharedAnnotations().movedAsidePath());
+    m_fileAlerts->reportVendorDatabaseInstallError(SVVendorDatabaseHelper::sharedDatabase().installError(),
+                                                   sv::applicationSupportFolder());
 
     if (!m_currentInterface) {
         // Without Wi-Fi a survey made elsewhere can still be read: a launch

@@ -73,6 +73,16 @@ void SVFileAlerts::reportAnnotationsMovedAside(const QString& aside)
              .arg(sv::isolatedText(aside)));
 }
 
+void SVFileAlerts::reportVendorDatabaseInstallError(const QString& error, const QString& folder)
+{
+    if (error.isEmpty() || m_vendorDatabaseReported)
+        return;
+    m_vendorDatabaseReported = true;
+    show(tr("The vendor database could not be installed."),
+         error + QLatin1Char('\n')
+             + tr("Vendor names are not shown until the folder \"%1\" can be written to.").arg(folder));
+}
+
 void SVFileAlerts::show(const QString& message, const QString& information)
 {
     if (m_unattended) {

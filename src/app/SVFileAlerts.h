@@ -36,6 +36,9 @@ public:
     // A damaged annotations file was moved to aside at start (empty: none
     // was), so the annotations start empty. Said once per run.
     void reportAnnotationsMovedAside(const QString& aside);
+    // The vendor database could not be installed into folder, so no vendor
+    // names are shown (empty error: it could). Said once per run.
+    void reportVendorDatabaseInstallError(const QString& error, const QString& folder);
 
     // Files whose last save failed and was reported.
     QSet<QString> failingFiles() const { return m_failing; }
@@ -51,5 +54,6 @@ private:
     bool m_readErrorReported = false;
     bool m_settingsProblemReported = false;
     bool m_movedAsideReported = false;
+    bool m_vendorDatabaseReported = false;
     std::vector<sv::NotificationCenter::Observation> m_observations;
 };

@@ -291,8 +291,10 @@ bool SVVendorDatabaseHelper::expandDatabase()
 bool SVVendorDatabaseHelper::expandDatabaseUsingFile(const QString& zipPath, bool overwrite)
 {
     const QString folder = sv::applicationSupportFolder();
+    m_installError.clear();
     if (!QDir().mkpath(folder)) {
         qCWarning(lcSkyvane) << "Cannot create" << folder;
+        m_installError = QStringLiteral("Cannot create the folder \"%1\"").arg(folder);
         return false;
     }
     const QString path = pathToDatabase();
@@ -329,6 +331,9 @@ bool SVVendorDatabaseHelper::expandDatabaseUsingFile(const QString& zipPath, boo
         qCWarning(lcSkyvane).noquote() << "Failed to expand database file." << error;
         if (!QFileInfo::exists(path))
             QFile::rename(backup, path);
+        // An older database still in place keeps naming vendors.
+        if (!QFileInfo::exists(path))
+            m_installError = error;
         return false;
     }
     // The file carries the database's own date, which the update check compares.

@@ -52,6 +52,9 @@ public:
     // the old one only once it is read, checked and written whole.
     bool expandDatabaseUsingFile(const QString& zipPath, bool overwrite);
     QString pathToDatabase() const;
+    // Why the last install failed and left no database in place (vendor
+    // names cannot be shown), naming the folder; empty otherwise. Main thread.
+    QString installError() const { return m_installError; }
 
     void checkForDatabaseUpdates(bool interactive);
     void startDatabaseUpdate();
@@ -112,4 +115,5 @@ private:
     bool m_checking = false;
     bool m_progressShown = false;
     bool m_downloading = false;
+    QString m_installError;
 };

@@ -57,33 +57,70 @@ int writeAll(int fd, const char* data, qint64 size, qint64* written)
     return 0;
 }
 
-// Where path's chain of symbolic links ends; path itself when it is no link.
-// The end need not exist: writing through a dangling link makes its file.
-QString writeTargetOf(const QString& path)
+// Whether links in folder may be followed only under the rule the kernel
+// applies on open() (protected_symlinks): a sticky folder anyone may write
+// to, where another user can plant a link at a name we are about to write.
+bool isSharedStickyFolder(const QByteArray& folder, uid_t* owner)
+{
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return false;
+    *owner = st.st_uid;
+    return (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+}
+
+// Where path's chain of symbolic links ends (path itself when it is no
+// link), in *target; 0, or the errno that refuses the chain. The end need
+// not exist: writing through a dangling link makes its file, except in a
+// shared sticky folder, where a link is followed only when it belongs to
+// this user or to the folder's owner and must lead to a file that exists.
+int resolveWriteTarget(const QString& path, QString* target)
 {
     QString at = path;
     for (int hops = 0; hops < 40; ++hops) {
         const QByteArray name = QFile::encodeName(at);
+        // The owner and the text are read from one and the same link.
+        const int fd = ::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return at;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
+            *target = at;
+            return 0;
+        }
         QByteArray link(st.st_size > 0 ? st.st_size + 1 : 4096, '\0');
-        const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
-        if (n <= 0 || n >= link.size())
-            return at;
+        const ssize_t n = ::readlinkat(fd, "", link.data(), size_t(link.size()));
+        ::close(fd);
+        if (n <= 0 || n >= link.size()) {
+            *target = at;
+            return 0;
+        }
+        const QString folder = QFileInfo(at).absolutePath();
+        uid_t folderOwner = 0;
+        if (isSharedStickyFolder(QFile::encodeName(folder), &folderOwner)) {
+            if (st.st_uid != ::geteuid() && st.st_uid != folderOwner)
+                return EACCES;
+            if (::access(name.constData(), F_OK) != 0)
+                return ENOENT;
+        }
         link.truncate(n);
         const QString next = QFile::decodeName(link);
-        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(at).absolutePath() + u'/' + next);
+        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : folder + u'/' + next);
     }
-    return at; // a loop of links: the rename replaces the last one
+    *target = at; // a loop of links: the rename replaces the last one
+    return 0;
 }
 
-// The temporaries of writers of target are ".<name>.XXXXXX" beside it.
+// Our temporaries are ".<name>.skyvane-tmp.XXXXXX" beside the target: a
+// name no other program gives its files, so that the sweep below never
+// takes a file of the user's or of another program for one of ours.
+const QLatin1StringView TemporaryInfix(".skyvane-tmp.");
+
 bool isTemporaryNameOf(const QByteArray& entry, const QByteArray& targetName)
 {
     constexpr qsizetype SuffixLength = 6; // what mkstemp puts in place of XXXXXX
-    if (entry.size() != targetName.size() + 2 + SuffixLength || !entry.startsWith('.')
-        || entry.mid(1, targetName.size()) != targetName || entry[targetName.size() + 1] != '.')
+    const QByteArray prefix = '.' + targetName + QByteArray(TemporaryInfix.data(), TemporaryInfix.size());
+    if (entry.size() != prefix.size() + SuffixLength || !entry.startsWith(prefix))
         return false;
     for (const char c : entry.right(SuffixLength))
         if (!std::isalnum(static_cast<unsigned char>(c)))
@@ -236,11 +273,14 @@ bool FileWriter::open()
 {
     if (m_device)
         return true;
-    m_targetPath = writeTargetOf(m_path);
+    if (const int err = resolveWriteTarget(m_path, &m_targetPath)) {
+        fail(QStringLiteral("write through the link"), err);
+        return false;
+    }
     removeLeftoversOf(m_targetPath);
     const QFileInfo target(m_targetPath);
-    const QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.")
-                                                 + target.fileName() + QLatin1String(".XXXXXX"));
+    const QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()
+                                                 + TemporaryInfix + QLatin1String("XXXXXX"));
     if (const int err = injectedFault(FileWriterStep::Create, 0)) {
         fail(QStringLiteral("create a file beside"), err);
         return false;

@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 
 #include "platform/FileWriter.h"
+#include "platform/IniFormat.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -55,26 +54,9 @@ std::optional<bool> truthValue(const QVariant& v)
     return d != 0;
 }
 
-// Lines whose first character that is no blank is '#' or ';', left out.
-// Values Qt keeps as a serialised variant are read by us, not by QSettings:
-// its reader reserves whatever count the bytes claim (a damaged file asked
-// for 34 GB). The marker is renamed so that QSettings hands the text over.
-constexpr QLatin1StringView kVariantMarker("@Variant(");
-constexpr QLatin1StringView kHeldMarker("@SkyvaneHeldVariant(");
-
-// Renames the variant marker at the start of a line's value.
-QByteArray withHeldVariant(const QByteArray& line)
-{
-    const qsizetype equals = line.indexOf('=');
-    if (equals < 0)
-        return line;
-    qsizetype at = equals + 1;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    if (!line.mid(at).startsWith(QByteArray(kVariantMarker.data(), kVariantMarker.size())))
-        return line;
-    return line.left(at) + QByteArray(kHeldMarker.data(), kHeldMarker.size()) + line.mid(at + kVariantMarker.size());
-}
+// Values Qt keeps as a serialised variant ("@Variant(...)") are decoded
+// here, checked first: Qt's own reader reserves whatever count the bytes
+// claim (a damaged file asked for 34 GB).
 
 // Walks a variant as QDataStream's version 4.0 lays it out, for the kinds a
 // settings value holds; every count must fit in the bytes that are left.
@@ -154,12 +136,9 @@ private:
     qsizetype m_left;
 };
 
-// The variant a held value stands for; nothing when its bytes do not hold one.
-std::optional<QVariant> heldVariant(const QString& text)
+// The variant serialised bytes stand for; nothing when they do not hold one.
+std::optional<QVariant> checkedVariant(const QByteArray& bytes)
 {
-    if (!text.endsWith(u')'))
-        return std::nullopt;
-    const QByteArray bytes = text.mid(kHeldMarker.size()).chopped(1).toLatin1();
     VariantCheck check(bytes);
     if (!check.variant() || !check.atEnd())
         return std::nullopt;
@@ -172,6 +151,7 @@ std::optional<QVariant> heldVariant(const QString& text)
     return value;
 }
 
+// Lines whose first character that is no blank is '#' or ';', left out.
 QByteArray withoutCommentLines(const QByteArray& text, bool* dropped)
 {
     QByteArray out;
@@ -186,7 +166,7 @@ QByteArray withoutCommentLines(const QByteArray& text, bool* dropped)
         if (first < end && (text[first] == '#' || text[first] == ';'))
             *dropped = true;
         else
-            out.append(withHeldVariant(text.mid(start, end - start)));
+            out.append(text.mid(start, end - start));
         start = end;
     }
     return out;
@@ -219,56 +199,9 @@ FileContents readFile(const QString& fileName)
         return contents;
     }
     bool damaged = false;
-    const auto values = settingsFromText(contents.text, &damaged, &contents.error);
-    if (!values) {
-        contents.state = FileState::Unreadable;
-        return contents;
-    }
-    contents.values = *values;
+    contents.values = settingsFromText(contents.text, &damaged);
     contents.state = damaged ? FileState::Damaged : FileState::Read;
     return contents;
-}
-
-// The INI text QSettings makes of values. It is laid out in a private
-// temporary folder (QSettings checks no flush there either), so the text is
-// read back and must hold every key and end with a whole line.
-bool settingsText(const QVariantMap& values, QByteArray* text, QString* error)
-{
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        *error = QStringLiteral("Cannot lay out the settings: %1").arg(folder.errorString());
-        return false;
-    }
-    const QString path = folder.filePath(QStringLiteral("settings.conf"));
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        for (auto it = values.begin(); it != values.end(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
-            *error = QStringLiteral("Cannot lay out the settings in %1").arg(folder.path());
-            return false;
-        }
-    }
-    QFile file(path);
-    if (values.isEmpty() && !file.exists()) {
-        text->clear();
-        return true;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot lay out the settings: %1").arg(file.errorString());
-        return false;
-    }
-    *text = file.readAll();
-    QStringList written = QSettings(path, QSettings::IniFormat).allKeys();
-    QStringList expected = values.keys();
-    written.sort();
-    expected.sort();
-    if (written != expected || (!text->isEmpty() && !text->endsWith('\n'))) {
-        *error = QStringLiteral("Cannot lay out the settings in %1: the text came back cut short").arg(folder.path());
-        return false;
-    }
-    return true;
 }
 
 // A finite number, from a number or from text (INI files hand back text).
@@ -355,44 +288,12 @@ bool sameSetting(const QVariant& stored, const QVariant& value)
 
 } // namespace
 
-std::optional<QVariantMap> settingsFromText(const QByteArray& text, bool* damaged, QString* error)
+QVariantMap settingsFromText(const QByteArray& text, bool* damaged)
 {
     *damaged = false;
-    const QByteArray clean = withoutCommentLines(text, damaged);
-    // QSettings reads files only: a scratch copy in a private folder (no
-    // file of the user's), so that no cache of an earlier read is used.
-    QTemporaryDir folder;
-    QFile copy(folder.filePath(QStringLiteral("read.conf")));
-    if (!folder.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(clean) != clean.size() || !copy.flush()) {
-        if (error)
-            *error = QStringLiteral("Cannot read the settings in %1: %2")
-                         .arg(folder.path(), folder.isValid() ? copy.errorString() : folder.errorString());
-        return std::nullopt;
-    }
-    copy.close();
-    QVariantMap values;
-    const QSettings settings(copy.fileName(), QSettings::IniFormat);
-    for (const QString& key : settings.allKeys()) {
-        QVariant value = settings.value(key);
-        const auto heldText = [&value] {
-            if (value.typeId() == QMetaType::QStringList)
-                return value.toStringList().value(0);
-            return value.typeId() == QMetaType::QString ? value.toString() : QString();
-        }();
-        if (heldText.startsWith(kHeldMarker)) {
-            std::optional<QVariant> held =
-                value.typeId() == QMetaType::QString ? heldVariant(heldText) : std::nullopt;
-            if (!held) {
-                *damaged = true;
-                continue;
-            }
-            value = std::move(*held);
-        }
-        values.insert(key, value);
-    }
-    if (settings.status() != QSettings::NoError)
-        *damaged = true;
-    return values;
+    IniReadResult read = readIni(withoutCommentLines(text, damaged), checkedVariant);
+    *damaged = *damaged || read.damaged;
+    return std::move(read.values);
 }
 
 UserDefaults::UserDefaults(const QString& fileName, QObject* parent)
@@ -422,7 +323,7 @@ UserDefaults::UserDefaults(const QString& fileName, QObject* parent)
 UserDefaults::~UserDefaults()
 {
     // Possibly at exit, after the notification centre is gone: no report.
-    // Once the application object is gone QSettings cannot lay out the text;
+    // Once the application object is gone so may be the writer's own state;
     // the standard store was written by the post routine below by then.
     if (QCoreApplication::instance())
         write(false);
@@ -544,7 +445,7 @@ QStringList UserDefaults::stringArrayForKey(const QString& key) const
         return out;
     }
     if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
-        return {v.toString()}; // QSettings folds a one-element list into a string
+        return {v.toString()}; // an INI file folds a one-element list into a string
     return {};
 }
 
@@ -637,9 +538,7 @@ bool UserDefaults::write(bool report)
                     merged.remove(it.key());
             }
         }
-        QByteArray text;
-        if (ok)
-            ok = settingsText(merged, &text, &error);
+        const QByteArray text = ok ? writeIni(merged) : QByteArray();
         // Values set again to what they were leave the file as it is.
         if (ok && text != now.text) {
             QDir().mkpath(QFileInfo(m_fileName).absolutePath());

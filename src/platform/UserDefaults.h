@@ -10,17 +10,15 @@
 
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace sv {
 
-// What the bytes of a settings file (INI format) hold. Qt's INI reader
-// knows no comment lines: it takes "# a = b" for a key and lets an open
-// quote in one swallow the lines after it, so lines starting with '#' or
-// ';' are left out first. *damaged is set when any line was left out or the
-// reader met one it could not take; the values it could read are returned.
-// Nothing (and *error) when the text could not be handed to the reader.
-std::optional<QVariantMap> settingsFromText(const QByteArray& text, bool* damaged, QString* error = nullptr);
+// What the bytes of a settings file (INI format) hold, read in memory. The
+// INI format knows no '#' comments: it would take "# a = b" for a key and
+// let an open quote in one swallow the lines after it, so lines starting
+// with '#' or ';' are left out first. *damaged is set when any line was left
+// out or one could not be taken; the values that could be read are returned.
+QVariantMap settingsFromText(const QByteArray& text, bool* damaged);
 
 // The per-user defaults store over an INI file. Defaults are registered
 // first, then read through typed getters; a key that is neither stored nor
@@ -31,10 +29,11 @@ std::optional<QVariantMap> settingsFromText(const QByteArray& text, bool* damage
 // Other processes (a second instance, a hand edit) may change the file while
 // this one runs, so a write never puts back what this store read: it reads
 // the file again and applies only the keys this run set or removed. Setting
-// a key to what it reads as already is no change. QSettings lays out the
-// text but never writes the file (its own save reports success after a
-// failed flush): the text goes through the whole-or-nothing writer, and only
-// when it differs. Changes are written once the event loop runs after them.
+// a key to what it reads as already is no change. The text is laid out in
+// memory, in the layout of Qt's INI files, and goes through the
+// whole-or-nothing writer beside the file, only when it differs: no other
+// folder is needed to read or write the settings. Changes are written once
+// the event loop runs after them.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:

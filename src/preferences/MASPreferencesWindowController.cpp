@@ -36,9 +36,8 @@ QString stringFromRect(const QRect& rect)
 
 namespace {
 
-std::optional<QList<int>> numbersIn(const QString& text, const QString& pattern, int count)
+std::optional<QList<int>> numbersIn(const QString& text, const QRegularExpression& expression, int count)
 {
-    const QRegularExpression expression(pattern);
     const auto match = expression.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
@@ -59,13 +58,17 @@ const QString kNumber = QStringLiteral("\\s*(-?[0-9]+(?:\\.[0-9]+)?)\\s*");
 
 std::optional<QPoint> pointFromString(const QString& text)
 {
-    const auto n = numbersIn(text, QStringLiteral("^\\{%1,%1\\}$").arg(kNumber), 2);
+    // Compiled once: settings are read often (a frame per pane, the fuzz target).
+    static const QRegularExpression form(QStringLiteral("^\\{%1,%1\\}$").arg(kNumber));
+    const auto n = numbersIn(text, form, 2);
     return n ? std::optional<QPoint>(QPoint((*n)[0], (*n)[1])) : std::nullopt;
 }
 
 std::optional<QRect> rectFromString(const QString& text)
 {
-    const auto n = numbersIn(text, QStringLiteral("^\\{\\s*\\{%1,%1\\}\\s*,\\s*\\{%1,%1\\}\\s*\\}$").arg(kNumber), 4);
+    static const QRegularExpression form(
+        QStringLiteral("^\\{\\s*\\{%1,%1\\}\\s*,\\s*\\{%1,%1\\}\\s*\\}$").arg(kNumber));
+    const auto n = numbersIn(text, form, 4);
     if (!n || (*n)[2] < 0 || (*n)[3] < 0)
         return std::nullopt;
     return QRect((*n)[0], (*n)[1], (*n)[2], (*n)[3]);

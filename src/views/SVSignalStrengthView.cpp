@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -984,17 +986,40 @@ QImage SVSignalStrengthView::imageWithSubviews()
     return grab().toImage();
 }
 
+namespace {
+
+// This run's drag files: they must outlive the drag (a receiver may read a
+// dropped file later), not the run.
+std::unique_ptr<QTemporaryDir>& dragFolderOfThisRun()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    return folder;
+}
+
+} // namespace
+
 QString SVSignalStrengthView::dragFolder()
 {
-    static QString folder = [] {
-        QTemporaryDir dir(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                              .filePath(QStringLiteral("skyvane-XXXXXX")));
-        if (!dir.isValid())
+    auto& folder = dragFolderOfThisRun();
+    if (!folder) {
+        folder = std::make_unique<QTemporaryDir>(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                                     .filePath(QStringLiteral("skyvane-XXXXXX")));
+        if (!folder->isValid()) {
+            folder.reset();
             return QString();
-        dir.setAutoRemove(false); // dropped files must outlive the drag
-        return dir.path();
-    }();
-    return folder;
+        }
+        static const bool removedAtQuit = [] {
+            qAddPostRoutine(removeDragFolder);
+            return true;
+        }();
+        Q_UNUSED(removedAtQuit);
+    }
+    return folder->path();
+}
+
+void SVSignalStrengthView::removeDragFolder()
+{
+    dragFolderOfThisRun().reset();
 }
 
 QMimeData* SVSignalStrengthView::makeDragData(const QImage& image, QString* file) const
@@ -1025,14 +1050,17 @@ void SVSignalStrengthView::startDrag(QPoint at)
     m_dragInProgress = true;
     const QImage image = imageWithSubviews();
     auto* drag = new QDrag(this);
-    drag->setMimeData(makeDragData(image));
+    QString file;
+    drag->setMimeData(makeDragData(image, &file));
     const QSize small = (QSizeF(image.size()) * 0.75).toSize();
     if (!small.isEmpty()) {
         drag->setPixmap(QPixmap::fromImage(image.scaled(small, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         drag->setHotSpot(QPoint(small.width() / 2, small.height() / 2));
     }
     Q_UNUSED(at);
-    drag->exec(Qt::CopyAction);
+    // Nobody took a cancelled drag's file.
+    if (drag->exec(Qt::CopyAction) == Qt::IgnoreAction && !file.isEmpty())
+        QFile::remove(file);
     m_dragInProgress = false;
     m_pressed = false;
 }

@@ -87,8 +87,10 @@ public:
     QMimeData* makeDragData(const QImage& image, QString* file = nullptr) const;
     // True for the data of a graph drag: our own windows refuse to take it.
     static bool isGraphDrag(const QMimeData* data);
-    // The folder drag files go into (made on first use, private to the user).
+    // The folder drag files go into (made on first use, private to the user,
+    // removed with its files at quit or by removeDragFolder()).
     static QString dragFolder();
+    static void removeDragFolder();
 
     // The chart rectangle of view rectangle R (y-up).
     virtual QRectF rectForChart(const QRectF& R) const;

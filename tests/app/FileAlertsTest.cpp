@@ -96,3 +96,19 @@ TEST(FileAlerts, ADamagedAnnotationsFileSetAsideIsToldWithItsPlace)
     EXPECT_TRUE(shown.alerts[0].startsWith("The annotations could not be read. | "));
     EXPECT_TRUE(shown.alerts[0].contains("\"\u2068/home/u/.local/share/Skyvane/annotations.plist.corrupt\u2069\""));
 }
+
+TEST(FileAlerts, AVendorDatabaseThatCouldNotBeInstalledIsToldOncePerRun)
+{
+    Shown shown;
+    QWidget window;
+    SVFileAlerts alerts(&window);
+    alerts.reportVendorDatabaseInstallError(QString(), "/h/.local/share/Skyvane");
+    EXPECT_TRUE(shown.alerts.isEmpty());
+    const QString reason = "Cannot create a file beside \"/h/.local/share/Skyvane/vendors.plist\": Read-only file system";
+    alerts.reportVendorDatabaseInstallError(reason, "/h/.local/share/Skyvane");
+    alerts.reportVendorDatabaseInstallError(reason, "/h/.local/share/Skyvane");
+    ASSERT_EQ(shown.alerts.size(), 1);
+    EXPECT_EQ(shown.alerts[0], "The vendor database could not be installed. | " + reason
+                                   + "\nVendor names are not shown until the folder \"/h/.local/share/Skyvane\" can be "
+                                     "written to.");
+}

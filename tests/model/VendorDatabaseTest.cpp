@@ -6,6 +6,7 @@
 #include "model/SVVendorDatabaseUI.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/Clock.h"
+#include "platform/FileWriter.h"
 #include "platform/PropertyList.h"
 #include "platform/Resources.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -381,6 +383,50 @@ TEST_F(VendorDatabase, BadArchivesLeaveTheOldDatabaseInPlace)
         EXPECT_EQ(db.stringForVendor("00:11:22:00:00:00"), "Old") << c.name;
     }
     EXPECT_FALSE(db.expandDatabaseUsingFile(dir.filePath("missing.zip"), true));
+}
+
+// With a data folder that cannot be written the vendor column stays empty:
+// the reason, naming the folder, is kept for the window to tell.
+TEST_F(VendorDatabase, AFolderThatCannotBeWrittenLeavesAReasonNamingIt)
+{
+    const QString folder = sv::applicationSupportFolder();
+    const struct {
+        const char* name;
+        bool folderIsAFile;   // something else already has the folder's name
+        bool readOnly;        // every file made there is refused, as on a read-only disk
+        bool oldDatabase;     // an installed database stays in place
+        const char* reasonNames; // "" when no reason is kept
+    } cases[] = {
+        {"folder cannot be made", true, false, false, "Cannot create the folder"},
+        {"read-only folder", false, true, false, "Read-only file system"},
+        {"read-only folder with an older database", false, true, true, ""},
+    };
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        if (c.folderIsAFile) {
+            QDir().mkpath(QFileInfo(folder).path());
+            writeBytes(folder, "not a folder");
+        }
+        if (c.oldDatabase)
+            writeDatabase({{"00:11:22", "Old"}});
+        if (c.readOnly)
+            sv::setFileWriterFaultHook([](sv::FileWriterStep step, qint64) { return step == sv::FileWriterStep::Create ? EROFS : 0; });
+        defaults().removeObjectForKey("LastLaunchedVersion");
+        EXPECT_FALSE(db.expandDatabase()) << c.name;
+        sv::setFileWriterFaultHook({});
+        if (*c.reasonNames) {
+            EXPECT_TRUE(db.installError().contains(c.reasonNames)) << c.name << ": " << db.installError().toStdString();
+            EXPECT_TRUE(db.installError().contains(folder)) << c.name << ": " << db.installError().toStdString();
+        } else {
+            EXPECT_EQ(db.installError(), QString()) << c.name;
+            EXPECT_EQ(db.stringForVendor("00:11:22:00:00:00"), "Old") << c.name;
+        }
+        // A later install that works clears it.
+        QFile::remove(folder);
+        EXPECT_TRUE(db.expandDatabase()) << c.name;
+        EXPECT_EQ(db.installError(), QString()) << c.name;
+    }
 }
 
 TEST_F(VendorDatabase, DatabaseLeftOnlyInTheBackupIsRestored)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -170,26 +171,90 @@ TEST(FileWriter, RemovesTheTemporariesOfKilledWritesOfItsFileOnly)
     QTemporaryDir dir;
     const QString path = dir.filePath("a.plist");
     ASSERT_TRUE(sv::writeFileWhole(path, "old"));
-    // What killed writes of a.plist leave, and what only looks like it.
-    const QStringList leftovers = {".a.plist.Ab3dE9", ".a.plist.zzzzzz"};
-    const QStringList others = {".a.plist.Ab3dE", ".a.plist.Ab3dE9x", ".b.plist.Ab3dE9", "a.plist.Ab3dE9",
-                                ".a.plist.Held01"};
+    {
+        // Our own temporary has the name the sweep looks for.
+        sv::FileWriter inFlight(path);
+        ASSERT_TRUE(inFlight.open());
+        EXPECT_EQ(entries(dir.path()).filter(QRegularExpression("^\\.a\\.plist\\.skyvane-tmp\\.[A-Za-z0-9]{6}$")).size(), 1);
+    }
+    // What killed writes of a.plist leave, and what only looks like it: a
+    // user's backup and another program's copy in flight among them.
+    const QStringList leftovers = {".a.plist.skyvane-tmp.Ab3dE9", ".a.plist.skyvane-tmp.zzzzzz"};
+    const QStringList others = {".a.plist.skyvane-tmp.Ab3dE", ".a.plist.skyvane-tmp.Ab3dE9x",
+                                ".b.plist.skyvane-tmp.Ab3dE9", "a.plist.skyvane-tmp.Ab3dE9",
+                                ".a.plist.skyvane-tmp.Held01", ".a.plist.Ab3dE9", ".a.plist.backup",
+                                ".a.plist.skyvane-tmpXAb3dE9"};
     for (const QString& name : leftovers + others)
         sv::test::writeBytes(dir.filePath(name), QByteArray(4096, 'x'));
-    ASSERT_TRUE(QFile::link(path, dir.filePath(".a.plist.Link01")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(".a.plist.Dir001"));
+    ASSERT_TRUE(QFile::link(path, dir.filePath(".a.plist.skyvane-tmp.Link01")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".a.plist.skyvane-tmp.Dir001"));
     // A writer still at work holds its temporary.
-    const int held = ::open(QFile::encodeName(dir.filePath(".a.plist.Held01")).constData(), O_RDONLY);
+    const int held = ::open(QFile::encodeName(dir.filePath(".a.plist.skyvane-tmp.Held01")).constData(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     ASSERT_TRUE(sv::writeFileWhole(path, "new"));
     ::close(held);
     EXPECT_EQ(sv::test::readAll(path), "new");
-    QStringList expected = others + QStringList{"a.plist", ".a.plist.Link01"};
+    QStringList expected = others + QStringList{"a.plist", ".a.plist.skyvane-tmp.Link01"};
     expected.sort();
     QStringList present = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    present.removeAll(".a.plist.Dir001"); // a folder is never touched
+    present.removeAll(".a.plist.skyvane-tmp.Dir001"); // a folder is never touched
     EXPECT_EQ(present, expected);
-    EXPECT_TRUE(QFileInfo(dir.filePath(".a.plist.Dir001")).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(".a.plist.skyvane-tmp.Dir001")).isDir());
+}
+
+// In a sticky folder anyone may write to, another user can plant a link at a
+// name we are about to write (an export's default name is predictable): a
+// save must not replace the file it leads to.
+TEST(FileWriter, FollowsOnlyTrustedLinksInASharedStickyFolder)
+{
+    constexpr uid_t Stranger = 54321;
+    QTemporaryDir dir;
+    const QString shared = dir.filePath("shared");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString victim = dir.filePath("mine.conf");
+    sv::test::writeBytes(victim, "mine");
+    {
+        // Whether this run may give a link away decides if the test can run.
+        const QString probe = shared + "/probe";
+        ASSERT_TRUE(QFile::link(victim, probe));
+        const bool canChown = ::lchown(QFile::encodeName(probe).constData(), Stranger, Stranger) == 0;
+        QFile::remove(probe);
+        if (!canChown)
+            GTEST_SKIP() << "this run cannot give a link to another user (needs root or CAP_CHOWN)";
+    }
+
+    const struct {
+        const char* name;
+        QString linkTo;
+        uid_t owner; // of the link
+        bool written;
+    } cases[] = {
+        {"another user's link to my file", victim, Stranger, false},
+        {"another user's dangling link", dir.filePath("planted.conf"), Stranger, false},
+        {"my own link to my file", victim, ::geteuid(), true},
+        {"my own dangling link", dir.filePath("planted.conf"), ::geteuid(), false},
+    };
+    for (const auto& c : cases) {
+        sv::test::writeBytes(victim, "mine");
+        const QString link = shared + "/skyvane-export.csv";
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.linkTo, link)) << c.name;
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.owner, c.owner), 0) << c.name;
+
+        QString error;
+        EXPECT_EQ(sv::writeFileWhole(link, "saved", &error), c.written) << c.name;
+        EXPECT_EQ(sv::test::readAll(victim), c.written ? "saved" : "mine") << c.name;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("planted.conf"))) << c.name;
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.name;
+        if (!c.written)
+            EXPECT_TRUE(error.contains(link)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(entries(shared).filter(QRegularExpression("^\\.")), QStringList{}) << c.name; // no temporary left
+    }
+    // Outside a sticky folder a dangling link still makes its file.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+    EXPECT_TRUE(sv::writeFileWhole(shared + "/skyvane-export.csv", "saved"));
+    EXPECT_EQ(sv::test::readAll(dir.filePath("planted.conf")), "saved");
 }

@@ -328,3 +328,36 @@ TEST(UserDefaults, SerialisedValuesAreReadWithinTheirBytes)
         EXPECT_EQ(d.integerForKey("Units"), 1);
     }
 }
+
+// The settings were laid out in the temporary folder: with that folder full
+// or gone they read as unreadable, the run went on defaults and nothing was
+// saved. Reading and writing now need the settings' own folder only, and
+// leave what only looks like a temporary of ours (a user's backup) alone.
+TEST(UserDefaults, NeedNoTemporaryFolderAndLeaveLookAlikesAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("config"));
+    const QString file = dir.filePath("config/Skyvane.conf");
+    const QString backup = dir.filePath("config/.Skyvane.conf.backup");
+    sv::test::writeBytes(file, "[General]\nUnits=1\nSensitivity=70\n");
+    sv::test::writeBytes(backup, "the user's own");
+    sv::test::writeBytes(dir.filePath("tmp"), "a file where the temporary folder should be");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+    {
+        UserDefaults d(file);
+        EXPECT_EQ(d.readError(), QString());
+        EXPECT_EQ(d.integerForKey("Units"), 1);
+        d.setInteger(60, "Sensitivity");
+        EXPECT_TRUE(d.synchronize()) << d.lastError().toStdString();
+    }
+    UserDefaults again(file);
+    qputenv("TMPDIR", savedTmp);
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(again.integerForKey("Sensitivity"), 60);
+    EXPECT_EQ(again.integerForKey("Units"), 1);
+    EXPECT_EQ(sv::test::readAll(backup), "the user's own");
+    EXPECT_EQ(QDir(dir.filePath("config")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".Skyvane.conf.backup", "Skyvane.conf"}));
+}

@@ -73,8 +73,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EventLoopReset);
     const int result = RUN_ALL_TESTS();
-    // Settings are laid out with Qt's help: write them while Qt is still up,
-    // leaving nothing for the store's destructor at exit.
+    // Write the settings while the application object stands, leaving
+    // nothing for the store's destructor at exit.
     sv::UserDefaults::standardUserDefaults().synchronize();
     return result;
 }

@@ -275,6 +275,28 @@ TEST(SignalStrengthView, AltKeyZoomAndDragData)
     EXPECT_FALSE(SVSignalStrengthView::isGraphDrag(nullptr));
 }
 
+// Every run that drags, even only to cancel, made a folder of PNG files in
+// the temporary folder and left it there.
+TEST(SignalStrengthView, DragFilesGoWithTheirFolder)
+{
+    auto view = makeView<SVSignalStrengthView>();
+    QString first, second;
+    std::unique_ptr<QMimeData> a(view->makeDragData(view->imageWithSubviews(), &first));
+    view->setNowFunction([] { return kRef.addSecs(1); });
+    std::unique_ptr<QMimeData> b(view->makeDragData(view->imageWithSubviews(), &second));
+    ASSERT_TRUE(QFileInfo(first).isFile());
+    ASSERT_TRUE(QFileInfo(second).isFile());
+    const QString folder = QFileInfo(first).dir().path();
+    EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("skyvane-"));
+
+    SVSignalStrengthView::removeDragFolder(); // what quitting does
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    // A later drag of the same run gets a folder again.
+    std::unique_ptr<QMimeData> c(view->makeDragData(view->imageWithSubviews(), &first));
+    EXPECT_TRUE(QFileInfo(first).isFile());
+    EXPECT_EQ(QFileInfo(first).dir().path(), SVSignalStrengthView::dragFolder());
+}
+
 TEST(SpectrumView, DFSChannelsFollowTheSettingAndTheRecords)
 {
     auto& defaults = sv::UserDefaults::standardUserDefaults();

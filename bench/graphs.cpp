@@ -279,6 +279,49 @@ void BM_DetailChart(benchmark::State& state)
 }
 BENCHMARK(BM_DetailChart)->Apply(counts);
 
+// A data tick at every size of survey: one sample more for every record
+// and the axis moved on by one scan, at the shortest span and the widest.
+void tickAt(benchmark::State& state, qint64 span)
+{
+    // Each run its own records and clock, so no run adds samples older than
+    // the last one's and the other benchmarks keep theirs.
+    const int count = int(state.range(0));
+    List list = makeList(1, count);
+    QDateTime now = kRef;
+    std::vector<qint64> levels;
+    for (const auto& n : list)
+        levels.push_back(n->firstDataPoint()->rssiValue());
+    auto view = makeView<SVSignalStrengthView>(list);
+    view->setTimescale(span);
+    QImage target(1100, 735, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator rng(7);
+    auto addScan = [&] {
+        now = now.addSecs(kStep);
+        for (qsizetype i = 0; i < list.size(); ++i)
+            list[i]->addDataPoint(SVDataPoint(levels[std::size_t(i)] + int(rng.bounded(7)) - 3, -92, -1, -1, now));
+    };
+    auto tick = [&] {
+        view->setReferenceTime(now);
+        view->setNetworks(list);
+        view->render(&target);
+    };
+    for (int warm = 0; warm < 20; ++warm) {
+        addScan();
+        tick();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        addScan();
+        state.ResumeTiming();
+        tick();
+        benchmark::ClobberMemory();
+    }
+}
+void BM_SignalTick300s(benchmark::State& state) { tickAt(state, 300); }
+void BM_SignalTickWidest(benchmark::State& state) { tickAt(state, 3600); }
+BENCHMARK(BM_SignalTick300s)->Apply(counts);
+BENCHMARK(BM_SignalTickWidest)->Apply(counts);
+
 // The pointer along the highlighted line of the signal graph.
 void BM_Hover(benchmark::State& state)
 {

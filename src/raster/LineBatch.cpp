@@ -74,6 +74,9 @@ struct LineBatch::Storage::Data {
     std::vector<double> widths; // device pixels
     std::vector<double> floors; // device row of an area's floor, NaN for a line
     std::vector<char> toTop;
+    // Whether a line counts as a point or more per column: -1 to tell by
+    // its own points, else as its maker says.
+    std::vector<signed char> dense;
     std::vector<QImage> images; // null for a line or an area
     std::vector<QPoint> origins; // device pixel of an image's top left
     std::vector<Kind> kinds;
@@ -833,6 +836,7 @@ std::size_t LineBatch::append(const QColor& color)
         m_storage.widths.resize(m_count + 1);
         m_storage.floors.resize(m_count + 1);
         m_storage.toTop.resize(m_count + 1);
+        m_storage.dense.resize(m_count + 1);
         m_storage.images.resize(m_count + 1);
         m_storage.origins.resize(m_count + 1);
         m_storage.bounds.resize(m_count + 1);
@@ -841,6 +845,7 @@ std::size_t LineBatch::append(const QColor& color)
     m_storage.colors[m_count] = qPremultiply(color.rgba());
     m_storage.widths[m_count] = 1.0;
     m_storage.floors[m_count] = std::numeric_limits<double>::quiet_NaN();
+    m_storage.dense[m_count] = -1;
     if (!m_storage.images[m_count].isNull())
         m_storage.images[m_count] = QImage();
     return m_count++;
@@ -879,6 +884,10 @@ void LineBatch::addDashes(std::vector<std::vector<QPointF>>&& dashes, const QCol
     };
     std::vector<Line> lines;
     constexpr QPointF kBreak(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN());
+    // Whether the dashed line has a point or more per column, told by the
+    // dashes themselves rather than the gaps between them: so a few of its
+    // dashes are drawn the way all of them are.
+    double points = 0, across = 0;
     for (std::vector<QPointF>& dash : dashes) {
         if (dash.empty())
             continue;
@@ -889,6 +898,8 @@ void LineBatch::addDashes(std::vector<std::vector<QPointF>>&& dashes, const QCol
         }
         if (!(low <= high)) // no point of it can be drawn
             continue;
+        points += double(dash.size());
+        across += std::abs(dash.front().x() - dash.back().x()) * std::abs(sx) + 1.0;
         low -= half;
         high += half;
         // Onto a line whose dashes it clears by two columns, on the side the
@@ -907,8 +918,12 @@ void LineBatch::addDashes(std::vector<std::vector<QPointF>>&& dashes, const QCol
         line->low = std::min(line->low, low);
         line->high = std::max(line->high, high);
     }
-    for (Line& line : lines)
+    for (Line& line : lines) {
+        const std::size_t before = m_count;
         add(std::move(line.points), color, width);
+        if (m_count > before)
+            m_storage.dense[before] = points >= 3 && points >= across ? 1 : 0;
+    }
 }
 
 void LineBatch::addArea(std::span<const QPointF> points, const QColor& color, double floorY, bool toTop)
@@ -1188,7 +1203,10 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
     // Over a point or more per pixel column a wide pen draws no more
     // than the band of the points' spread, widened: one span a column.
     const auto& points = st.points[i];
-    const bool dense = points.size() >= 3 && double(points.size()) >= std::abs(points.front().x() - points.back().x()) + 1.0;
+    const bool dense = st.dense[i] >= 0
+                           ? st.dense[i] > 0
+                           : points.size() >= 3
+                                 && double(points.size()) >= std::abs(points.front().x() - points.back().x()) + 1.0;
     if (width > 1.0 && !dense && xDirection(points, true)) {
         // A steep stretch takes several rows of differing ink in a column.
         // Each tile walks the line across its own columns as it blends,

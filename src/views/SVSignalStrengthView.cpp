@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <utility>
@@ -37,6 +38,8 @@ const QString kPng = QStringLiteral("image/png");
 const QString kTiff = QStringLiteral("image/tiff");
 const QString kUriList = QStringLiteral("text/uri-list");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
+// Points of the signal graph's lines layer left of the chart.
+constexpr double kLayerMargin = 8;
 
 
 QColor white(double a)
@@ -318,7 +321,19 @@ void SVSignalStrengthView::beginYUp(QPainter& p) const
 
 QPointF SVSignalStrengthView::makePoint(const QRectF& G, const SVDataPoint& d, Value value) const
 {
-    return pointForSample(G, d, value, m_units, m_topMargin, double(m_timescale), referenceSeconds());
+    return pointForSample(G, d, value, m_units, m_topMargin, double(m_timescale), pixelReference(G));
+}
+
+double SVSignalStrengthView::pixelReference(const QRectF& G, qint64* column) const
+{
+    const double perSecond = m_timescale > 0 ? G.width() / double(m_timescale) * devicePixelRatioF() : 0.0;
+    return wholePixelReferenceTime(referenceSeconds(), perSecond, column);
+}
+
+double SVSignalStrengthView::dashAnchor(const LineInput& in)
+{
+    // The x of time 0 on the line's axis.
+    return in.timescale > 0 ? in.G.right() - in.G.width() / in.timescale * in.referenceTime : 0.0;
 }
 
 void SVSignalStrengthView::centerText(QPainter& p, QPointF at, const QString& text, const QFont& font,
@@ -488,7 +503,7 @@ LineInput SVSignalStrengthView::lineInput(const QRectF& G, Value value) const
     in.units = m_units;
     in.topMargin = m_topMargin;
     in.timescale = double(m_timescale);
-    in.referenceTime = referenceSeconds();
+    in.referenceTime = pixelReference(G);
     return in;
 }
 
@@ -502,11 +517,13 @@ std::vector<LineSegment> SVSignalStrengthView::segmentsFor(const SVNetwork& n, c
 void SVSignalStrengthView::drawLine(QPainter& p, const QRectF& G, const SVNetwork& n, Value value, const QPen& pen,
                                     const QColor& fill, sv::raster::LineBatch* hairlines)
 {
-    drawSegments(p, G, segmentsFor(n, lineInput(G, value)), pen, fill, hairlines);
+    const LineInput in = lineInput(G, value);
+    drawSegments(p, G, segmentsFor(n, in), pen, fill, hairlines, dashAnchor(in));
 }
 
 void SVSignalStrengthView::drawSegments(QPainter& p, const QRectF& G, std::vector<LineSegment> segments,
-                                        const QPen& pen, const QColor& fill, sv::raster::LineBatch* hairlines)
+                                        const QPen& pen, const QColor& fill, sv::raster::LineBatch* hairlines,
+                                        double dashAnchorX)
 {
     const bool filled = fill.isValid() && fill.alpha() > 0;
     const bool batched = hairlines && hairlines->isValid();
@@ -538,7 +555,18 @@ void SVSignalStrengthView::drawSegments(QPainter& p, const QRectF& G, std::vecto
         // is a plain one, else the painter's own stroke on a free thread.
         if (batched) {
             if (const auto pattern = dashLengths(pen); pattern && allFinite(s.points)) {
-                hairlines->addDashes(sv::graph::dashes(s.points, *pattern), pen.color(), pen.widthF());
+                // The batch lays dashes that share no column onto one of its
+                // lines: every other dash of the pattern's count from the
+                // anchor onto one, so the lines a dash lands on, and their
+                // order where dashes touch, stay the same tick after tick.
+                const double period = std::accumulate(pattern->begin(), pattern->end(), 0.0);
+                std::vector<std::vector<QPointF>> turns[2];
+                for (auto& dash : timeAnchoredDashes(s.points, *pattern, dashAnchorX)) {
+                    const double k = std::floor((dashAnchorX - dash.front().x()) / period);
+                    turns[std::fmod(k, 2.0) == 0 ? 0 : 1].push_back(std::move(dash));
+                }
+                for (auto& turn : turns)
+                    hairlines->addDashes(std::move(turn), pen.color(), pen.widthF());
             } else {
                 hairlines->addStroke(s.points, pen);
             }
@@ -625,65 +653,75 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
     const Scale s = scale();
     const QRectF G = rectForChart(R);
     const bool chart = G.width() > 0 && G.height() > 0;
-    // Walking the samples is the larger part of a line's cost off the
-    // pixels, and each record's walk stands alone: done on the free threads
-    // while this one draws the rest. What the drawing reads of each record
-    // is read there too, once: every read takes the record's lock.
-    struct Look {
-        bool hidden = true;
-        bool highlighted = false; // by the user
-        bool emphasized = false;  // highlighted, or its group is
-        bool associated = false, adHoc = false;
-        QColor color;
-        std::optional<double> lastY; // its newest sample's height
-        QString name, deviceName; // the legend's lines (the device's when shown)
-    };
-    const LineInput in = lineInput(G, Value::Signal);
+    // What the drawing reads of each record is read once, on the free
+    // threads: every read takes the record's lock.
     const std::size_t count = std::size_t(m_networks.size());
-    std::vector<std::vector<LineSegment>> lines(count);
     std::vector<Look> looks(count);
-    const bool walkLines = m_referenceTime.isValid();
     const bool deviceNames = m_displayDeviceName;
-    sv::ParallelFor walks(chart ? count : 0, [&](std::size_t i) {
+    sv::ParallelFor reads(chart ? count : 0, [&](std::size_t i) {
         const SVNetwork& n = *m_networks[qsizetype(i)];
         Look& look = looks[i];
-        look.hidden = n.userHidden();
-        if (look.hidden)
+        LineMark& mark = look.mark;
+        mark.record = &n;
+        mark.hidden = n.userHidden();
+        if (mark.hidden)
             return;
-        look.highlighted = n.userHighlighted();
-        look.emphasized = highlightedOrGroup(n);
-        look.associated = n.associated();
-        look.adHoc = n.isAdHoc();
+        mark.highlighted = n.userHighlighted();
+        mark.emphasized = highlightedOrGroup(n);
+        mark.associated = n.associated();
+        mark.adHoc = n.isAdHoc();
         look.color = n.color();
-        if (const auto last = n.lastDataPoint()) {
+        mark.color = look.color.rgba();
+        std::optional<SVDataPoint> last;
+        n.visitDataPoints([&](const SVDataPointBuffer& samples) {
+            mark.count = samples.size();
+            if (samples.empty())
+                return;
+            mark.first = samples.front().secondsSinceReferenceDate();
+            mark.last = samples.back().secondsSinceReferenceDate();
+            last = samples.back();
+        });
+        if (last) {
             look.lastY = makePoint(G, *last, Value::Signal).y();
             look.name = n.isHidden() ? n.deviceid() : n.ssid();
-            if (deviceNames && look.highlighted && n.hasDeviceName())
+            if (deviceNames && mark.highlighted && n.hasDeviceName())
                 look.deviceName = n.deviceName();
         }
-        if (walkLines)
-            lines[i] = segmentsFor(n, in);
     }, sv::helpersFor(count));
     // Background, grid and level marks change only with the size and the
     // settings: drawn once, then copied in on every data tick.
     drawStatic(p, R, QStringLiteral("%1 %2 %3 %4").arg(m_units).arg(m_topMargin).arg(m_drawLeftYLabels).arg(m_drawRightYLabels),
                [&](QPainter& sp) { drawStaticParts(sp, R); });
-    if (!chart)
+    if (!chart) {
+        m_keptLines.valid = false;
         return;
+    }
 
     const double f = std::clamp(10 * s.sx * s.sy, 9.0, 13.0);
     const double e = s.sx * 4.5;
     if (!m_networks.isEmpty())
         drawXAxisMarks(p, G, float(G.x() + 0.5), float(G.y() - 18.0), float(f));
 
-    const bool emphasis = m_itemHighlightEnabled;
     const QRectF lineClip(G.x(), G.y() - 1.0, G.width(), G.height() + 2.0);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
+    reads.wait();
+    drawLegend(p, G, lineClip, looks, f, e);
+    if (m_referenceTime.isValid())
+        drawLines(p, G, lineClip, looks);
+    else
+        m_keptLines.valid = false;
+    p.restore();
+}
+
+void SVSignalStrengthView::drawLegend(QPainter& p, const QRectF& G, const QRectF& clip, const std::vector<Look>& looks,
+                                      double f, double e)
+{
+    const Scale s = scale();
+    const bool emphasis = m_itemHighlightEnabled;
     // The legend's names, hundreds in a crowded graph, are laid in from
-    // images rendered once, and blended with the lines in one pass on the
-    // free threads.
-    sv::raster::LineBatch hairlines(p, lineClip, m_hairlineStorage);
+    // images rendered once, and blended in one pass on the free threads.
+    sv::raster::LineBatch names(p, clip, m_hairlineStorage);
     const QFont nameFonts[] = {graphFont(Face::Plain, f + 2.5), graphFont(Face::Bold, f + 2.5)};
     // Names at about the same level would overprint: they move apart or,
     // the weaker ones, give way; each is cut to end inside the view.
@@ -695,12 +733,11 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
     };
     std::vector<Named> named;
     std::vector<LegendEntry> wanted;
-    walks.wait();
     for (const Look& look : looks) {
-        if (look.hidden || !look.lastY)
+        if (look.mark.hidden || !look.lastY)
             continue;
         named.push_back({&look, false});
-        wanted.push_back({*look.lastY, look.emphasized});
+        wanted.push_back({*look.lastY, look.mark.emphasized});
         if (!look.deviceName.isEmpty()) {
             named.push_back({&look, true});
             wanted.push_back({*look.lastY - (f + 3.0), true});
@@ -713,50 +750,108 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
         if (!places[i])
             continue;
         const Look& look = *named[i].look;
-        double alpha = look.emphasized ? 1.0 : emphasis ? 0.2 : 0.8;
-        QFont font = nameFonts[look.associated ? 1 : 0];
+        double alpha = look.mark.emphasized ? 1.0 : emphasis ? 0.2 : 0.8;
+        QFont font = nameFonts[look.mark.associated ? 1 : 0];
         QString text = look.name;
         if (named[i].device) {
-            font = graphFont(look.associated ? Face::Bold : Face::Plain, std::min(1.1, s.sy) * f);
+            font = graphFont(look.mark.associated ? Face::Bold : Face::Plain, std::min(1.1, s.sy) * f);
             text = look.deviceName;
             alpha *= 0.8;
         }
         text = elided(text, font, width() - nameLeft - 2.0);
         const QColor color = withAlpha(look.color, alpha);
         const QPointF at(G.x() + G.width() + e, *places[i] - e);
-        if (!textAtInto(hairlines, p, at, text, font, color)) {
-            hairlines.flush();
+        if (!textAtInto(names, p, at, text, font, color)) {
+            names.flush();
             textAt(p, at, text, font, color);
         }
     }
+}
 
-    if (!m_referenceTime.isValid()) {
-        hairlines.flush();
-        p.restore();
-        return;
+void SVSignalStrengthView::drawLines(QPainter& p, const QRectF& G, const QRectF& clip, const std::vector<Look>& looks)
+{
+    // The lines are kept as an image of their own between ticks: a tick
+    // moves it by the whole pixels the axis moved and draws only the strip
+    // that came in. planLines decides, from what changed, how much to draw.
+    const Scale s = scale();
+    const QImage* target =
+        p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage*>(p.device()) : nullptr;
+    const double dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const QSize pixels = target ? target->size() : QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    qint64 column = 0;
+    const double reference = pixelReference(G, &column);
+    const bool emphasis = m_itemHighlightEnabled;
+    const double associatedWidth = std::min(3.0, 4 * s.sx);
+    const LinesKey key{G, pixels, dpr, m_units, m_topMargin, m_timescale, emphasis, s.sx};
+    std::vector<LineMark> marks;
+    marks.reserve(looks.size());
+    for (const Look& look : looks)
+        marks.push_back(look.mark);
+    if (m_lines.size() != pixels || m_lines.devicePixelRatio() != dpr) {
+        m_lines = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_lines.setDevicePixelRatio(dpr);
+        m_keptLines.valid = false;
     }
-    p.setClipRect(lineClip);
+    const LinesPlan plan = planLines(m_keptLines, key, column, reference, marks, std::max(2.0, associatedWidth) / 2);
+    m_keptLines = {true, key, column, reference, std::move(marks)};
+
+    // The layer reaches a little left of the chart, so its first column is
+    // drawn as any other, whether afresh or moved in from the right.
+    const QRectF layer = clip.adjusted(-kLayerMargin, 0, 0, 0);
+    const QRect box = p.combinedTransform().mapRect(clip).toAlignedRect().intersected(m_lines.rect());
+    const QRect layerBox = p.combinedTransform().mapRect(layer).toAlignedRect().intersected(m_lines.rect());
+    LineInput in = lineInput(G, Value::Signal);
+    // Every line runs on out of the layer's left edge, as it runs on
+    // left of a kept layer's that moved.
+    in.beyond = m_timescale > 0 ? (kLayerMargin + 4.0) * double(m_timescale) / G.width() : 0.0;
+    QRectF drawn = layer;
+    if (plan.whole) {
+        shiftLeft(m_lines, layerBox, 0, layerBox.left());
+    } else {
+        shiftLeft(m_lines, layerBox, int(plan.shift), int(std::lround(plan.stripLeft * dpr)));
+        drawn.setLeft(plan.stripLeft);
+        // A line's points a little left of the strip still shape it there.
+        in.stopX = plan.stripLeft - 8.0;
+    }
+    const std::size_t count = looks.size();
+    std::vector<std::vector<LineSegment>> lines(count);
+    sv::ParallelFor walks(count, [&](std::size_t i) {
+        if (!looks[i].mark.hidden)
+            lines[i] = segmentsFor(*m_networks[qsizetype(i)], in);
+    }, sv::helpersFor(count));
+    walks.wait();
+
+    QPainter lp(&m_lines);
+    beginYUp(lp);
+    lp.setRenderHint(QPainter::Antialiasing, true);
+    lp.setClipRect(drawn);
+    sv::raster::LineBatch batch(lp, drawn, m_hairlineStorage);
+    const double anchor = dashAnchor(in);
     for (std::size_t i = 0; i < count; ++i) {
         const Look& look = looks[i];
-        if (look.hidden)
+        if (look.mark.hidden)
             continue;
-        const double lineWidth = look.associated ? std::min(3.0, 4 * s.sx) : 2.0;
-        QPen pen(look.color, lineWidth);
+        QPen pen(look.color, look.mark.associated ? associatedWidth : 2.0);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::BevelJoin);
-        if (look.adHoc)
+        if (look.mark.adHoc)
             pen.setDashPattern({5.0 / pen.widthF(), 3.0 / pen.widthF()});
         QColor fill;
         if (!emphasis) {
             pen.setColor(withAlpha(look.color, 0.8));
         } else {
-            pen.setColor(withAlpha(look.color, look.emphasized ? 1.0 : 0.15));
-            if (look.highlighted)
+            pen.setColor(withAlpha(look.color, look.mark.emphasized ? 1.0 : 0.15));
+            if (look.mark.highlighted)
                 fill = withAlpha(look.color, 0.6);
         }
-        drawSegments(p, G, std::move(lines[i]), pen, fill, &hairlines);
+        drawSegments(lp, G, std::move(lines[i]), pen, fill, &batch, anchor);
     }
-    hairlines.flush();
+    batch.flush();
+    lp.end();
+
+    p.save();
+    p.resetTransform();
+    p.drawImage(QRectF(QPointF(box.topLeft()) / dpr, QSizeF(box.size()) / dpr), m_lines, QRectF(box));
     p.restore();
 }
 

@@ -3,6 +3,7 @@
 #include "model/SVNetwork.h"
 #include "platform/NotificationCenter.h"
 #include "views/SVGraphGeometry.h"
+#include "views/SVKeptLines.h"
 #include "raster/LineBatch.h"
 
 #include <QDateTime>
@@ -160,12 +161,18 @@ protected:
     void drawLine(QPainter& p, const QRectF& G, const SVNetwork& n, sv::graph::Value value, const QPen& pen,
                   const QColor& fill, sv::raster::LineBatch* hairlines = nullptr);
     // Takes the segments: their points go into hairlines as they are.
+    // A dashed pen's dashes stay where they are in time: dashAnchorX is the
+    // x of time 0 on the segments' axis.
     void drawSegments(QPainter& p, const QRectF& G, std::vector<sv::graph::LineSegment> segments,
-                      const QPen& pen, const QColor& fill, sv::raster::LineBatch* hairlines);
+                      const QPen& pen, const QColor& fill, sv::raster::LineBatch* hairlines, double dashAnchorX);
     // What a line over chart G needs to know of the view, and a record's
     // line from it (safe on any thread).
     sv::graph::LineInput lineInput(const QRectF& G, sv::graph::Value value) const;
     static std::vector<sv::graph::LineSegment> segmentsFor(const SVNetwork& n, const sv::graph::LineInput& in);
+    static double dashAnchor(const sv::graph::LineInput& in);
+    // The reference time at the nearest whole device pixel of chart G's
+    // time axis, where every line is drawn (*column: in those pixels).
+    double pixelReference(const QRectF& G, qint64* column = nullptr) const;
 
     static bool highlightedOrGroup(const SVNetwork& n);
     double referenceSeconds() const;
@@ -194,6 +201,20 @@ protected:
 
 private:
     void startDrag(QPoint at);
+
+    // What the signal graph reads of a record for one drawing.
+    struct Look {
+        sv::graph::LineMark mark;
+        QColor color;
+        std::optional<double> lastY; // its newest sample's height
+        QString name, deviceName;    // the legend's lines (the device's when shown)
+    };
+    void drawLegend(QPainter& p, const QRectF& G, const QRectF& clip, const std::vector<Look>& looks, double f,
+                    double e);
+    // The lines, kept in m_lines from tick to tick, laid over p.
+    void drawLines(QPainter& p, const QRectF& G, const QRectF& clip, const std::vector<Look>& looks);
+    QImage m_lines;
+    sv::graph::KeptLines m_keptLines;
 
     std::vector<sv::NotificationCenter::Observation> m_observations;
     std::function<QDateTime()> m_now;

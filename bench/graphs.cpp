@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -79,7 +80,8 @@ std::unique_ptr<View> makeView(const List& list)
     auto v = std::make_unique<View>();
     v->resize(1100, 735);
     v->setUnits(1);
-    v->setReferenceTime(kRef);
+    if constexpr (std::is_base_of_v<SVSignalStrengthView, View>)
+        v->setReferenceTime(kRef);
     v->setItemHighlightEnabled(true);
     v->setNetworks(list);
     return v;

@@ -1,29 +1,17 @@
 #include "views/SVSignalStrengthView.h"
 
-#include "model/SVNetworkCollection.h"
 #include "model/SVSignalQuality.h"
-#include "platform/FileWriter.h"
 #include "platform/NSDateFormattedStrings.h"
 #include "platform/ParallelFor.h"
 #include "raster/LineBatch.h"
-#include "views/SVImageRepresentations.h"
 #include "views/SVThemeHelper.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QDrag>
 #include <QFontMetricsF>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -33,53 +21,8 @@ using namespace sv::graph;
 
 namespace {
 
-const QString kGraphDragFormat = QStringLiteral("application/x-skyvane-graph");
-const QString kPng = QStringLiteral("image/png");
-const QString kTiff = QStringLiteral("image/tiff");
-const QString kUriList = QStringLiteral("text/uri-list");
-const QString kQtImage = QStringLiteral("application/x-qt-image");
-// Points of the signal graph's lines layer left of the chart.
+// Points of the lines layer left of the chart.
 constexpr double kLayerMargin = 8;
-
-
-QColor white(double a)
-{
-    return QColor::fromRgbF(1, 1, 1, float(a));
-}
-
-// Each format the receiver asks for gets its data, as often as it asks.
-class GraphMimeData : public QMimeData {
-public:
-    GraphMimeData(QImage image, QString file) : m_image(std::move(image)), m_file(std::move(file)) {}
-    QStringList formats() const override
-    {
-        QStringList f{kGraphDragFormat, kPng, kTiff, kQtImage};
-        if (!m_file.isEmpty())
-            f << kUriList;
-        return f;
-    }
-    bool hasFormat(const QString& type) const override { return formats().contains(type); }
-
-protected:
-    QVariant retrieveData(const QString& type, QMetaType) const override
-    {
-        if (type == kPng)
-            return sv::pngRepresentation(m_image);
-        if (type == kTiff)
-            return sv::tiffRepresentation(m_image);
-        if (type == kQtImage)
-            return m_image;
-        if (type == kUriList && !m_file.isEmpty())
-            return QByteArray(QUrl::fromLocalFile(m_file).toEncoded() + "\r\n");
-        if (type == kGraphDragFormat)
-            return QByteArray("1");
-        return {};
-    }
-
-private:
-    QImage m_image;
-    QString m_file;
-};
 
 // A solid pen in one colour: the batch draws it at any width.
 bool isSolid(const QPen& pen)
@@ -110,37 +53,10 @@ bool allFinite(std::span<const QPointF> points)
     return std::ranges::all_of(points, [](QPointF q) { return std::isfinite(q.x()) && std::isfinite(q.y()); });
 }
 
-// The smallest rectangle holding every pixel of image that is not fully
-// transparent (empty when none is).
-QRect inkedRect(const QImage& image)
-{
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-        int x = 0;
-        while (x < image.width() && row[x] == 0)
-            ++x;
-        if (x == image.width())
-            continue;
-        int last = image.width() - 1;
-        while (row[last] == 0)
-            --last;
-        left = std::min(left, x);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 } // namespace
 
-SVSignalStrengthView::SVSignalStrengthView(QWidget* parent) : QWidget(parent)
+SVSignalStrengthView::SVSignalStrengthView(QWidget* parent) : SVGraphCanvas(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-    setMinimumSize(50, 50);
-    m_now = [] { return QDateTime::currentDateTimeUtc(); };
     auto& center = sv::NotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(
         QStringLiteral("AltKeyUp"),
@@ -160,18 +76,8 @@ SVSignalStrengthView::SVSignalStrengthView(QWidget* parent) : QWidget(parent)
 
 SVSignalStrengthView::~SVSignalStrengthView() = default;
 
-bool SVSignalStrengthView::highlightedOrGroup(const SVNetwork& n)
+void SVSignalStrengthView::networksWillChange(const NetworkList& list)
 {
-    if (n.userHighlighted())
-        return true;
-    const auto group = n.parentCollection();
-    return group && group->isUserHighlighted();
-}
-
-void SVSignalStrengthView::setNetworks(const NetworkList& list)
-{
-    invalidateCache();
-    std::lock_guard g(m_lock);
     // The hover point goes with its record: when the record left the list,
     // or a record that was highlighted no longer is.
     if (auto hovered = m_moNetwork.lock(); m_moDataPoint && (!hovered || !list.contains(hovered)))
@@ -182,26 +88,6 @@ void SVSignalStrengthView::setNetworks(const NetworkList& list)
             break;
         }
     }
-    std::vector<std::pair<qint64, std::shared_ptr<SVNetwork>>> sorted;
-    sorted.reserve(size_t(list.size()));
-    for (const auto& n : list)
-        if (n)
-            sorted.emplace_back(n->rssiAvg(), n);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    NetworkList ordered;
-    ordered.reserve(qsizetype(sorted.size()));
-    for (const auto& [avg, n] : sorted) {
-        if (highlightedOrGroup(*n))
-            ordered.prepend(n);
-        else
-            ordered.append(n);
-    }
-    m_highlightedNetworks.clear();
-    for (auto it = ordered.crbegin(); it != ordered.crend(); ++it)
-        if ((*it)->userHighlighted())
-            m_highlightedNetworks.append(*it);
-    std::reverse(ordered.begin(), ordered.end());
-    m_networks = std::move(ordered);
     if (!m_moDataPoint)
         m_moNetwork.reset();
 }
@@ -212,39 +98,9 @@ void SVSignalStrengthView::setReferenceTime(const QDateTime& time)
     invalidateCache();
 }
 
-void SVSignalStrengthView::setUnits(int units)
-{
-    m_units = units;
-    invalidateCache();
-}
-
-void SVSignalStrengthView::setItemHighlightEnabled(bool enabled)
-{
-    m_itemHighlightEnabled = enabled;
-    invalidateCache();
-}
-
 void SVSignalStrengthView::setTimescale(qint64 seconds)
 {
     m_timescale = seconds;
-    invalidateCache();
-}
-
-void SVSignalStrengthView::setDisplayAnnotations(bool on)
-{
-    m_displayAnnotations = on;
-    invalidateCache();
-}
-
-void SVSignalStrengthView::setDisplayDeviceName(bool on)
-{
-    m_displayDeviceName = on;
-    invalidateCache();
-}
-
-void SVSignalStrengthView::setDisplayOnlyLastSeen(bool on)
-{
-    m_displayOnlyLastSeen = on;
     invalidateCache();
 }
 
@@ -264,61 +120,6 @@ double SVSignalStrengthView::referenceSeconds() const
     return m_referenceTime.isValid() ? SVDataPoint::secondsSinceReferenceDate(m_referenceTime) : 0.0;
 }
 
-Scale SVSignalStrengthView::scale() const
-{
-    const QWidget* w = window();
-    return w ? Scale::forWindow(w->width(), w->height()) : Scale{};
-}
-
-QFont SVSignalStrengthView::graphFont(Face face, double size)
-{
-    QFont f(QStringLiteral("Helvetica Neue"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(std::max(1, int(std::lround(size))));
-    f.setBold(face == Face::Bold);
-    f.setItalic(face == Face::Italic);
-    return f;
-}
-
-SVSignalStrengthView::TextKey SVSignalStrengthView::textKey(const QString& text, const QFont& font)
-{
-    return TextKey{text, font.family(), font.pixelSize(), font.bold(), font.italic()};
-}
-
-const SVSignalStrengthView::LaidOutText& SVSignalStrengthView::laidOut(const QString& text, const QFont& font) const
-{
-    return laidOut(textKey(text, font), font);
-}
-
-const SVSignalStrengthView::LaidOutText& SVSignalStrengthView::laidOut(const TextKey& key, const QFont& font) const
-{
-    // Laying out text costs more than drawing it, and the graphs draw the
-    // same names and marks tick after tick.
-    if (auto it = m_textCache.find(key); it != m_textCache.end())
-        return it.value();
-    if (m_textCache.size() >= 4096)
-        m_textCache.clear();
-    LaidOutText t;
-    const QFontMetricsF fm(font);
-    t.size = QSizeF(fm.horizontalAdvance(key.text), fm.height());
-    t.ascent = fm.ascent();
-    t.text.setText(key.text);
-    t.text.setTextFormat(Qt::PlainText);
-    t.text.setPerformanceHint(QStaticText::AggressiveCaching);
-    t.text.prepare(QTransform(), font);
-    return m_textCache.insert(key, t).value();
-}
-
-QSizeF SVSignalStrengthView::sizeOfText(const QString& text, const QFont& font) const
-{
-    return laidOut(text, font).size;
-}
-
-void SVSignalStrengthView::beginYUp(QPainter& p) const
-{
-    p.setTransform(QTransform(1, 0, 0, -1, 0, height()));
-}
-
 QPointF SVSignalStrengthView::makePoint(const QRectF& G, const SVDataPoint& d, Value value) const
 {
     return pointForSample(G, d, value, m_units, m_topMargin, double(m_timescale), pixelReference(G));
@@ -336,152 +137,11 @@ double SVSignalStrengthView::dashAnchor(const LineInput& in)
     return in.timescale > 0 ? in.G.right() - in.G.width() / in.timescale * in.referenceTime : 0.0;
 }
 
-void SVSignalStrengthView::centerText(QPainter& p, QPointF at, const QString& text, const QFont& font,
-                                      const QColor& color, const QRectF& bounds)
-{
-    const LaidOutText& laid = laidOut(text, font);
-    const QSizeF size = laid.size;
-    double x = at.x() - size.width() / 2;
-    double y = at.y() - font.pixelSize();
-    if (!bounds.isEmpty()) {
-        x = std::max(bounds.x(), x);
-        y = std::max(bounds.y(), y);
-        if (x + size.width() > bounds.right())
-            x = bounds.right() - size.width();
-        if (y + size.height() > bounds.bottom())
-            y = bounds.bottom() - size.height();
-    }
-    p.save();
-    p.resetTransform();
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setFont(font);
-    const QPointF topLeft(x, textTop(y, laid));
-    p.setPen(QColor(0, 0, 0, color.alpha()));
-    p.drawStaticText(topLeft + QPointF(0, 1), laid.text);
-    p.setPen(color);
-    p.drawStaticText(topLeft, laid.text);
-    p.restore();
-}
-
-bool SVSignalStrengthView::centerTextInto(sv::raster::LineBatch& batch, QPainter& p, QPointF at, const QString& text,
-                                          const QFont& font, const QColor& color)
-{
-    const TextKey key = textKey(text, font);
-    const LaidOutText& laid = laidOut(key, font);
-    return textInto(batch, p, at.x() - laid.size.width() / 2, at.y(), key, laid, font, color);
-}
-
-bool SVSignalStrengthView::textAtInto(sv::raster::LineBatch& batch, QPainter& p, QPointF at, const QString& text,
-                                      const QFont& font, const QColor& color)
-{
-    const TextKey key = textKey(text, font);
-    return textInto(batch, p, at.x() - 5.0, at.y(), key, laidOut(key, font), font, color);
-}
-
-bool SVSignalStrengthView::textInto(sv::raster::LineBatch& batch, QPainter& p, double left, double y,
-                                    const TextKey& key, const LaidOutText& laid, const QFont& font,
-                                    const QColor& color)
-{
-    // centerText draws in device pixels: without a view transform or a
-    // scaled device they are the image's.
-    if (!batch.isValid() || p.viewTransformEnabled() || p.device()->devicePixelRatio() != 1.0)
-        return false;
-    const QSizeF size = laid.size;
-    const QPointF topLeft(left, textTop(y - font.pixelSize(), laid));
-    // Rendered once per position within a pixel: the glyphs then fall on
-    // the image's grid as they would on the chart's.
-    // The painter cuts positions to 64ths, as done here.
-    const auto x64 = qint64(topLeft.x() * 64), y64 = qint64(topLeft.y() * 64);
-    const QPoint cell(int(x64 >> 6), int(y64 >> 6));
-    const int dx = int(x64 & 63), dy = int(y64 & 63);
-    const TextImageKey imageKey{key, color.rgba(), dx, dy};
-    auto it = m_textImages.find(imageKey);
-    if (it == m_textImages.end()) {
-        if (m_textImages.size() >= 4096)
-            m_textImages.clear();
-        // Room for italic overhang and the shadow below, cut back to the
-        // inked pixels afterwards: the batch reads every pixel it is given.
-        constexpr int pad = 6;
-        QImage image(int(std::ceil(size.width())) + 2 * pad + 1, int(std::ceil(size.height())) + 2 * pad + 2,
-                     QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::TextAntialiasing, true);
-        ip.setFont(font);
-        const QPointF origin(pad + dx / 64.0, pad + dy / 64.0);
-        ip.setPen(QColor(0, 0, 0, color.alpha()));
-        ip.drawStaticText(origin + QPointF(0, 1), laid.text);
-        ip.setPen(color);
-        ip.drawStaticText(origin, laid.text);
-        ip.end();
-        const QRect inked = inkedRect(image);
-        TextImage kept;
-        if (!inked.isEmpty())
-            kept = {inked.size() == image.size() ? image : image.copy(inked), inked.topLeft() - QPoint(pad, pad)};
-        it = m_textImages.insert(imageKey, kept);
-    }
-    batch.addImage(it->image, cell + it->offset);
-    return true;
-}
-
-QString SVSignalStrengthView::elided(const QString& text, const QFont& font, double width) const
-{
-    if (sizeOfText(text, font).width() <= width)
-        return text;
-    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, width));
-}
-
-void SVSignalStrengthView::textAt(QPainter& p, QPointF at, const QString& text, const QFont& font,
-                                  const QColor& color)
-{
-    const QSizeF size = sizeOfText(text, font);
-    centerText(p, QPointF(at.x() - 5.0 + size.width() / 2, at.y()), text, font, color);
-}
-
-size_t qHash(const SVSignalStrengthView::TextKey& k, size_t seed)
-{
-    return qHashMulti(seed, k.text, k.family, k.pixelSize, k.bold, k.italic);
-}
-
-size_t qHash(const SVSignalStrengthView::TextImageKey& k, size_t seed)
-{
-    return qHashMulti(seed, k.text, k.color, k.dx, k.dy);
-}
-
-void SVSignalStrengthView::drawChart(QPainter& p, const QRectF& G, int marks, Value value, int skip)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(G, SVThemeHelper::backgroundColorForChart());
-    QPen grid(white(0.2), 1.0);
-    grid.setDashPattern({1.0, 1.0});
-    p.setPen(grid);
-    for (double y : gridLines(G, marks, m_topMargin))
-        p.drawLine(QPointF(G.x(), y), QPointF(G.right(), y));
-    p.setPen(QPen(white(0.3), 1.0));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(G);
-    drawYAxisMarks(p, G, marks, value, skip);
-    p.restore();
-}
-
-void SVSignalStrengthView::drawYAxisMarks(QPainter& p, const QRectF& G, int marks, Value value, int skip)
-{
-    const Scale s = scale();
-    const QFont font = graphFont(Face::Plain, std::clamp(12 * s.sx * s.sy, 10.0, 12.0));
-    for (const LevelMark& m : levelMarks(G, marks, value, m_units, skip, m_topMargin)) {
-        if (m_drawLeftYLabels)
-            centerText(p, QPointF(m.leftX, m.y), m.text, font, markColor(m.color));
-        if (m_drawRightYLabels)
-            centerText(p, QPointF(m.rightX, m.y), m.text, font, markColor(m.color));
-    }
-}
-
 void SVSignalStrengthView::drawXAxisMarks(QPainter& p, const QRectF& G, double x0, double y0, double fontSize)
 {
     const TimeAxis axis = timeAxis(G, m_timescale, referenceSeconds());
     const QFont font = graphFont(Face::Plain, fontSize);
-    if (m_referenceTime.isValid() && m_referenceTime.secsTo(m_now()) <= 30)
+    if (m_referenceTime.isValid() && m_referenceTime.secsTo(now()) <= 30)
         centerText(p, QPointF(x0 + G.width(), y0), tr("Now"), font, white(1.0));
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -620,34 +280,6 @@ void SVSignalStrengthView::drawStaticParts(QPainter& p, const QRectF& R)
                SVThemeHelper::backgroundColorForChart());
 }
 
-void SVSignalStrengthView::drawStatic(QPainter& p, const QRectF& R, const QString& key,
-                                      const std::function<void(QPainter&)>& draw)
-{
-    const Scale s = scale();
-    const QString fullKey = QStringLiteral("%1 %2 %3 %4 ").arg(s.sx).arg(s.sy).arg(R.width()).arg(R.height()) + key;
-    const QImage* target =
-        p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage*>(p.device()) : nullptr;
-    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) {
-        draw(p);
-        return;
-    }
-    if (m_staticKey != fullKey || m_static.size() != target->size()
-        || m_static.devicePixelRatio() != target->devicePixelRatio()) {
-        m_static = QImage(target->size(), QImage::Format_ARGB32_Premultiplied);
-        m_static.setDevicePixelRatio(target->devicePixelRatio());
-        m_static.fill(Qt::transparent);
-        QPainter sp(&m_static);
-        sp.setTransform(p.transform());
-        draw(sp);
-        m_staticKey = fullKey;
-    }
-    p.save();
-    p.resetTransform();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), m_static);
-    p.restore();
-}
-
 void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
 {
     const Scale s = scale();
@@ -656,6 +288,7 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
     // What the drawing reads of each record is read once, on the free
     // threads: every read takes the record's lock.
     const std::size_t count = std::size_t(m_networks.size());
+    const LineInput in = lineInput(G, Value::Signal);
     std::vector<Look> looks(count);
     const bool deviceNames = m_displayDeviceName;
     sv::ParallelFor reads(chart ? count : 0, [&](std::size_t i) {
@@ -682,7 +315,7 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
             last = samples.back();
         });
         if (last) {
-            look.lastY = makePoint(G, *last, Value::Signal).y();
+            look.lastY = pointForSample(G, *last, Value::Signal, in.units, in.topMargin, in.timescale, in.referenceTime).y();
             look.name = n.isHidden() ? n.deviceid() : n.ssid();
             if (deviceNames && mark.highlighted && n.hasDeviceName())
                 look.deviceName = n.deviceName();
@@ -892,56 +525,6 @@ void SVSignalStrengthView::drawOverlay(QPainter& p, const QRectF& R)
                m_moDataPointColor);
 }
 
-void SVSignalStrengthView::paintEvent(QPaintEvent*)
-{
-    const QRectF R(0, 0, width(), height());
-    m_topMargin = std::trunc(0.1 * R.height());
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (!m_cacheValid || m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr) {
-        // The same image is drawn over again: a fresh one costs page faults.
-        // Every graph covers its whole rectangle with its background first,
-        // so only a fresh image is cleared (for what a fractional scale
-        // leaves at its edge).
-        if (m_cache.size() != pixels || !m_cache.isDetached()) {
-            m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            m_cache.fill(Qt::transparent);
-        }
-        m_cache.setDevicePixelRatio(dpr);
-        QPainter cp(&m_cache);
-        beginYUp(cp);
-        drawCached(cp, R);
-        m_cacheValid = true;
-        m_keptKey.clear();
-    }
-    const QImage* image = &m_cache;
-    if (const QString key = keptOverlayKey(); !key.isEmpty()) {
-        if (key != m_keptKey || m_kept.size() != m_cache.size()) {
-            if (m_kept.size() != m_cache.size() || !m_kept.isDetached())
-                m_kept = QImage(m_cache.size(), m_cache.format());
-            std::memcpy(m_kept.bits(), m_cache.constBits(), std::size_t(m_cache.sizeInBytes()));
-            m_kept.setDevicePixelRatio(dpr);
-            QPainter kp(&m_kept);
-            beginYUp(kp);
-            drawKeptOverlay(kp, R);
-            m_keptKey = key;
-        }
-        image = &m_kept;
-    }
-    QPainter p(this);
-    p.drawImage(0, 0, *image);
-    beginYUp(p);
-    drawOverlay(p, R);
-}
-
-void SVSignalStrengthView::drawKeptOverlay(QPainter&, const QRectF&) {}
-
-void SVSignalStrengthView::resizeEvent(QResizeEvent* event)
-{
-    invalidateCache();
-    QWidget::resizeEvent(event);
-}
-
 void SVSignalStrengthView::pointerMoved(QPointF p)
 {
     std::optional<SVDataPoint> best;
@@ -1008,39 +591,6 @@ void SVSignalStrengthView::pointerLeft()
     update();
 }
 
-void SVSignalStrengthView::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint pos = event->position().toPoint();
-    if (m_pressed && !m_dragInProgress && (event->buttons() & Qt::LeftButton)
-        && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        startDrag(pos);
-        return;
-    }
-    pointerMoved(QPointF(pos.x(), height() - pos.y()));
-}
-
-void SVSignalStrengthView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        m_pressPos = event->position().toPoint();
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void SVSignalStrengthView::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_pressed = false;
-    m_dragInProgress = false;
-    QWidget::mouseReleaseEvent(event);
-}
-
-void SVSignalStrengthView::leaveEvent(QEvent* event)
-{
-    pointerLeft();
-    QWidget::leaveEvent(event);
-}
-
 bool SVSignalStrengthView::event(QEvent* event)
 {
     if (event->type() == QEvent::NativeGesture) {
@@ -1052,62 +602,4 @@ bool SVSignalStrengthView::event(QEvent* event)
         }
     }
     return QWidget::event(event);
-}
-
-QImage SVSignalStrengthView::imageWithSubviews()
-{
-    return grab().toImage();
-}
-
-QString SVSignalStrengthView::dragFolder()
-{
-    static QString folder = [] {
-        QTemporaryDir dir(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                              .filePath(QStringLiteral("skyvane-XXXXXX")));
-        if (!dir.isValid())
-            return QString();
-        dir.setAutoRemove(false); // dropped files must outlive the drag
-        return dir.path();
-    }();
-    return folder;
-}
-
-QMimeData* SVSignalStrengthView::makeDragData(const QImage& image, QString* file) const
-{
-    QString path;
-    const QString folder = dragFolder();
-    if (!folder.isEmpty()) {
-        const QString name = QStringLiteral("skyvane_%1.png")
-                                 .arg(sv::timeStringWithFormat(m_now(), QStringLiteral("yyyyMMdd_HHmmss")));
-        path = QDir(folder).filePath(name);
-        // A file that could not be written is not offered.
-        const QByteArray png = sv::pngRepresentation(image);
-        if (png.isEmpty() || !sv::writeFileWhole(path, png))
-            path.clear();
-    }
-    if (file)
-        *file = path;
-    return new GraphMimeData(image, path);
-}
-
-bool SVSignalStrengthView::isGraphDrag(const QMimeData* data)
-{
-    return data && data->hasFormat(kGraphDragFormat);
-}
-
-void SVSignalStrengthView::startDrag(QPoint at)
-{
-    m_dragInProgress = true;
-    const QImage image = imageWithSubviews();
-    auto* drag = new QDrag(this);
-    drag->setMimeData(makeDragData(image));
-    const QSize small = (QSizeF(image.size()) * 0.75).toSize();
-    if (!small.isEmpty()) {
-        drag->setPixmap(QPixmap::fromImage(image.scaled(small, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        drag->setHotSpot(QPoint(small.width() / 2, small.height() / 2));
-    }
-    Q_UNUSED(at);
-    drag->exec(Qt::CopyAction);
-    m_dragInProgress = false;
-    m_pressed = false;
 }

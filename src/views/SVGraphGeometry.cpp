@@ -394,9 +394,12 @@ std::vector<LineSegment> lineSegments(const SVDataPointBuffer& samples, const Li
         return out;
     }
     const double spanStart = in.referenceTime - in.timescale - in.beyond;
-    const std::size_t first = firstVisibleSample(samples, spanStart);
+    // A strip's walk ends within a few samples: no search for the span's
+    // start, no room for the whole of it.
+    const bool strip = std::isfinite(in.stopX);
+    const std::size_t first = strip ? 0 : firstVisibleSample(samples, spanStart);
     LineSegment current;
-    current.points.reserve(n - first);
+    current.points.reserve(strip ? 16 : n - first);
     Decimator decimator(current.points, in.pointsPerColumn);
     double prevTime = 0;
     bool havePrev = false;

@@ -369,13 +369,8 @@ __attribute__((target("avx2"))) void coversIntoMaskWide(const ColumnSlices* colu
 // The covers (0 to 255) of a column's rows from its four samples' slices,
 // [lo, hi] each, relative to the first row: what each slice covers of a
 // row, summed.
-void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
+void columnCoversNarrow(const float* lo, const float* hi, int rows, quint8* covers)
 {
-#ifdef SV_RASTER_AVX2
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return columnCoversWide(lo, hi, rows, covers);
-#endif
     const __m128 loV = _mm_load_ps(lo), hiV = _mm_load_ps(hi), none = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     auto inkAt = [&](int row) {
         const __m128 y = _mm_set1_ps(float(row));
@@ -406,17 +401,12 @@ void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
 
 // Writes each column's covers into the mask of the tile whose top row is
 // bandTop and first column from.
-void coversIntoMask(const ColumnSlices* columns, int count, CoverMask& mask, int bandTop, int from)
+void coversIntoMaskNarrow(const ColumnSlices* columns, int count, CoverMask& mask, int bandTop, int from)
 {
-#ifdef SV_RASTER_AVX2
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return coversIntoMaskWide(columns, count, mask, bandTop, from);
-#endif
     for (int i = 0; i < count; ++i) {
         const ColumnSlices& s = columns[i];
         quint8 covers[kBand];
-        columnCovers(s.lo, s.hi, s.last - s.first + 1, covers);
+        columnCoversNarrow(s.lo, s.hi, s.last - s.first + 1, covers);
         for (int row = s.first; row <= s.last; ++row)
             mask.rows[row - bandTop][s.column - from] = covers[row - s.first];
         mask.reach(s.first - bandTop, s.last - bandTop);
@@ -425,13 +415,8 @@ void coversIntoMask(const ColumnSlices* columns, int count, CoverMask& mask, int
 
 // Blends src over the rows of each of the tile's kStrip columns that ranges
 // holds, row by row: sixteen pixels of a row are one cache line.
-void blendRows(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 src, quint32 keep)
+void blendRowsNarrow(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 src, quint32 keep)
 {
-#ifdef SV_RASTER_AVX2
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return blendRowsWide(tile, stride, ranges, src, keep);
-#endif
     const __m128i srcV = _mm_set1_epi32(int(src)), keepV = _mm_set1_epi16(short(keep));
     __m128i tops[kStrip / 4], bottoms[kStrip / 4];
     for (int g = 0; g < kStrip / 4; ++g) {
@@ -451,13 +436,8 @@ void blendRows(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 sr
 }
 
 // Blends src over the tile's rows at the covers mask holds, and empties it.
-void blendCovers(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
+void blendCoversNarrow(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
 {
-#ifdef SV_RASTER_AVX2
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return blendCoversWide(tile, stride, mask, src);
-#endif
     const __m128i zero = _mm_setzero_si128(), srcV = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero);
     for (int row = mask.first; row <= mask.last; ++row) {
         auto* line = reinterpret_cast<__m128i*>(tile + qsizetype(row) * stride);
@@ -512,11 +492,7 @@ void blendImageRow(quint32* px, const quint32* s, int n)
 {
     blendImagePixels(px, s, n);
 }
-void blendRows(uchar*, qsizetype, const RowRange&, quint32, quint32) {}
-void blendCovers(uchar*, qsizetype, CoverMask&, quint32) {}
-void coversIntoMask(const ColumnSlices*, int, CoverMask&, int, int) {}
-
-void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
+void columnCoversNarrow(const float* lo, const float* hi, int rows, quint8* covers)
 {
     for (int row = 0; row < rows; ++row) {
         float ink = 0;
@@ -526,6 +502,55 @@ void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
     }
 }
 #endif
+
+// The kernels the tiles run, one set per instruction set: each set does
+// the same integer steps, so every set gives the same pixels.
+struct KernelTable {
+    // The covers (0 to 255) of a column's rows from its four samples'
+    // slices, [lo, hi] each, relative to the first row: what each slice
+    // covers of a row, summed.
+    void (*columnCovers)(const float* lo, const float* hi, int rows, quint8* covers);
+    // Writes each column's covers into the mask of the tile whose top row
+    // is bandTop and first column from.
+    void (*coversIntoMask)(const ColumnSlices* columns, int count, CoverMask& mask, int bandTop, int from);
+    // Blends src over the rows of each of the tile's kStrip columns that
+    // ranges holds, row by row: sixteen pixels of a row are one cache line.
+    void (*blendRows)(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 src, quint32 keep);
+    // Blends src over the tile's rows at the covers mask holds, and empties it.
+    void (*blendCovers)(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src);
+};
+
+#ifdef __SSE2__
+constexpr KernelTable kNarrowKernels{columnCoversNarrow, coversIntoMaskNarrow, blendRowsNarrow, blendCoversNarrow};
+#else
+// Without SSE2 the tiles blend pixel by pixel (kRowBlend): only the covers.
+constexpr KernelTable kNarrowKernels{columnCoversNarrow, nullptr, nullptr, nullptr};
+#endif
+#ifdef SV_RASTER_AVX2
+constexpr KernelTable kWideKernels{columnCoversWide, coversIntoMaskWide, blendRowsWide, blendCoversWide};
+#endif
+
+const KernelTable* tableFor(Kernels set)
+{
+    switch (set) {
+    case Kernels::Narrow:
+        return &kNarrowKernels;
+    case Kernels::Wide:
+#ifdef SV_RASTER_AVX2
+        if (__builtin_cpu_supports("avx2"))
+            return &kWideKernels;
+#endif
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::atomic<const KernelTable*> gKernels{tableFor(Kernels::Wide) ? tableFor(Kernels::Wide) : &kNarrowKernels};
+
+const KernelTable& kernels()
+{
+    return *gKernels.load(std::memory_order_relaxed);
+}
 
 bool byColumn(const ColumnSpan& a, const ColumnSpan& b)
 {
@@ -771,7 +796,7 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
             tallCovers.resize(std::size_t(rows));
             covers = tallCovers.data();
         }
-        columnCovers(s.lo, s.hi, rows, covers);
+        kernels().columnCovers(s.lo, s.hi, rows, covers);
         out(s.column, s.first, s.last, const_cast<const quint8*>(covers));
     });
 }
@@ -802,6 +827,14 @@ std::optional<int> xDirection(std::span<const QPointF> points, bool overBreaks =
 
 } // namespace
 
+bool useKernels(Kernels set)
+{
+    const KernelTable* table = tableFor(set);
+    if (table)
+        gKernels.store(table, std::memory_order_relaxed);
+    return table != nullptr;
+}
+
 LineBatch::Storage::Storage() : d(std::make_unique<Data>()) {}
 
 LineBatch::Storage::~Storage() = default;
@@ -814,10 +847,13 @@ LineBatch::LineBatch(QPainter& p, const QRectF& clip, Storage& storage) : m_stor
         return;
     auto* image = static_cast<QImage*>(device);
     m_toDevice = p.combinedTransform();
+    // The painter holds the image's pixels: an image shared with another
+    // would be copied by bits() away from under it.
     if (image->format() != QImage::Format_ARGB32_Premultiplied || m_toDevice.type() > QTransform::TxScale
         || image->width() > std::numeric_limits<qint16>::max() - 2
-        || image->height() > std::numeric_limits<qint16>::max() - 2)
+        || image->height() > std::numeric_limits<qint16>::max() - 2 || !image->isDetached())
         return;
+    m_bits = image->bits();
     const QRectF box = m_toDevice.mapRect(clip).intersected(QRectF(0, 0, image->width(), image->height()));
     if (!box.isEmpty())
         m_box = QRect(QPoint(int(std::floor(box.left())), int(std::floor(box.top()))),
@@ -1345,11 +1381,10 @@ void LineBatch::listStrips(const Layout& layout)
 void LineBatch::blendTile(const Layout& layout, std::size_t tile)
 {
     const Storage::Data& st = m_storage;
+    const KernelTable& kernel = kernels();
     const std::size_t strips = layout.strips, lines = layout.lines, bands = layout.bands;
     const int firstColumn = layout.firstColumn;
-    // The painter is active on the image, which it has already detached:
-    // bits() must not detach again under it.
-    uchar* bits = const_cast<uchar*>(m_image->constBits());
+    uchar* bits = m_bits;
     const qsizetype stride = m_image->bytesPerLine();
     const int boxTop = m_box.top(), boxBottom = m_box.bottom();
     const int imageWidth = m_image->width(), imageHeight = m_image->height();
@@ -1414,8 +1449,8 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
                     ColumnSlices columns[kStrip];
                     int count = 0;
                     walkPenSlices(reaching, width, c0, c1, r0, r1, [&](const ColumnSlices& s) { columns[count++] = s; });
-                    coversIntoMask(columns, count, mask, bandTop, from);
-                    blendCovers(tileBits, stride, mask, src);
+                    kernel.coversIntoMask(columns, count, mask, bandTop, from);
+                    kernel.blendCovers(tileBits, stride, mask, src);
                     continue;
                 }
                 walkPenColumns(reaching, width, c0, c1, r0, r1, [&](int c, int first, int last, const quint8* cover) {
@@ -1474,9 +1509,9 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
                     blendOver(*reinterpret_cast<quint32*>(at), inner);
             }
             if (masked) {
-                blendCovers(tileBits, stride, mask, src);
+                kernel.blendCovers(tileBits, stride, mask, src);
                 if (!wholeRows.empty()) {
-                    blendRows(bits + qsizetype(from) * 4, stride, wholeRows, src, keep);
+                    kernel.blendRows(bits + qsizetype(from) * 4, stride, wholeRows, src, keep);
                     wholeRows.clear();
                 }
             }
@@ -1507,7 +1542,7 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
                     blendOver(*reinterpret_cast<quint32*>(column + row * stride), src);
             }
             if (byRows)
-                blendRows(bits + qsizetype(from) * 4, stride, ranges, src, keep);
+                kernel.blendRows(bits + qsizetype(from) * 4, stride, ranges, src, keep);
             continue;
         }
     }}

@@ -28,7 +28,7 @@ public:
                                       .arg(i % 256, 2, 16, QLatin1Char('0'))
                                       .toUpper();
             QVariantMap dictionary = scan(1 + i % 11, {}, std::numeric_limits<qint64>::max(), bssid);
-            dictionary["ibss"] = !qEnvironmentVariableIsSet("NOADHOC") && i % 5 == 4;
+            dictionary["ibss"] = i % 5 == 4;
             auto n = SVNetwork::initWithDictionary(dictionary);
             n->setColor(QColor::fromHsv((i * 47) % 360, 200, 255));
             m_list << n;
@@ -83,19 +83,6 @@ QImage render(QWidget& v)
 // Pixels whose channels differ by more than tolerance, and the largest difference.
 std::pair<int, int> difference(const QImage& a, const QImage& b, int tolerance)
 {
-    static int dumps = 0;
-    if (qEnvironmentVariableIsSet("DUMP")) {
-        a.save(QStringLiteral("/tmp/kl_%1_a.png").arg(dumps));
-        b.save(QStringLiteral("/tmp/kl_%1_b.png").arg(dumps));
-        QImage d(a.size(), QImage::Format_RGB32);
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                const int v = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-                d.setPixel(x, y, v > 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-            }
-        d.save(QStringLiteral("/tmp/kl_%1_d.png").arg(dumps++));
-    }
     int count = 0, worst = 0;
     for (int y = 0; y < a.height(); ++y) {
         const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));

@@ -647,92 +647,144 @@ struct Lanes {
 #endif
 };
 
-// What a pen width pixels wide (round ends and joins) draws along a
-// polyline whose x runs one way, within [firstColumn, lastColumn], column
-// by column, left to right: out(slices) for each column it reaches, rows
-// cut to [firstRow, lastRow]. Each column is sampled along kSamples
-// vertical lines, each slice exact, so the ink of a row is what the pen
-// covers of it, up to the sampling across.
-template <typename Emit>
-void walkPenSlices(std::span<const QPointF> points, double width, int firstColumn, int lastColumn, int firstRow,
-                   int lastRow, Emit&& out)
-{
-    constexpr int kSamples = 4;
-    const double r = width / 2;
-    // Columns nothing reaches stay empty.
-    const int c0 = firstColumn, c1 = lastColumn;
-    if (c0 > c1)
-        return;
-    // Each sample's slice, the four samples of a column side by side.
-    struct Slices {
-        Lanes lo, hi;
-    };
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    const Lanes inf = Lanes::all(kInf), negInf = Lanes::all(-kInf), zero = Lanes::all(0.0f);
-    alignas(16) static constexpr float kOffsets[kSamples] = {0.125f, 0.375f, 0.625f, 0.875f};
-    const Lanes offsets = Lanes::load(kOffsets);
-    thread_local std::vector<Slices> columns;
-    columns.assign(std::size_t(c1 - c0 + 1), Slices{inf, negInf});
-    const Lanes rf = Lanes::all(float(r)), r2 = Lanes::all(float(r * r));
-    // Widens column c's slices by [lo, hi] where lo <= hi.
-    auto widen = [&](int c, Lanes lo, Lanes hi) {
-        Slices& s = columns[std::size_t(c - c0)];
-        const Lanes in = lo <= hi;
-        s.lo = min(s.lo, select(in, lo, inf));
-        s.hi = max(s.hi, select(in, hi, negInf));
-    };
-    // The pen is the union of a disc at every point and a band along every
-    // segment; each is convex, and so is its slice on a vertical line.
-    auto disc = [&](QPointF v) {
-        const int from = std::max(c0, floorToInt(v.x() - r)), to = std::min(c1, floorToInt(v.x() + r));
+// What a pen width pixels wide (round ends and joins) draws across the
+// columns [firstColumn, lastColumn]: the union of a disc at every point
+// and a band along every segment. Each is convex, and so is its slice on a
+// vertical line; each column is sampled along kSamples vertical lines, each
+// slice exact, so the ink of a row is what the pen covers of it, up to the
+// sampling across.
+class PenSlices {
+public:
+    static constexpr int kSamples = 4;
+
+    PenSlices(double width, int firstColumn, int lastColumn)
+        : m_r(width / 2), m_c0(firstColumn), m_c1(lastColumn), m_rf(Lanes::all(float(m_r))),
+          m_r2(Lanes::all(float(m_r * m_r))), m_offsets(Lanes::load(kOffsets)), m_columns(columnsOfThisThread())
+    {
+        m_columns.assign(std::size_t(m_c1 - m_c0 + 1), Slices{m_inf, m_negInf});
+    }
+
+    void disc(QPointF v)
+    {
+        const int from = std::max(m_c0, floorToInt(v.x() - m_r)), to = std::min(m_c1, floorToInt(v.x() + m_r));
         const Lanes vy = Lanes::all(float(v.y()));
         for (int c = from; c <= to; ++c) {
-            const Lanes dx = Lanes::all(float(c - v.x())) + offsets;
-            const Lanes d2 = r2 - dx * dx;
-            const Lanes d = sqrt(max(d2, zero));
-            widen(c, select(zero <= d2, vy - d, inf), vy + d);
+            const Lanes dx = Lanes::all(float(c - v.x())) + m_offsets;
+            const Lanes d2 = m_r2 - dx * dx;
+            const Lanes d = sqrt(max(d2, m_zero));
+            widen(c, select(m_zero <= d2, vy - d, m_inf), vy + d);
         }
-    };
-    auto band = [&](QPointF a, QPointF b) {
+    }
+
+    // Across: |dx * nx + dy * ny| <= r; along: 0 <= dx * ux + dy * uy <= length.
+    void band(QPointF a, QPointF b)
+    {
         const double ex = b.x() - a.x(), ey = b.y() - a.y();
         const double length = std::sqrt(ex * ex + ey * ey);
         if (length <= 0)
             return;
-        // Across: |dx * nx + dy * ny| <= r; along: 0 <= dx * ux + dy * uy <= length.
-        const double ux = ex / length, uy = ey / length, nx = -uy, ny = ux;
-        const double reach = r * std::abs(nx);
-        const int from = std::max(c0, floorToInt(std::min(a.x(), b.x()) - reach));
-        const int to = std::min(c1, floorToInt(std::max(a.x(), b.x()) + reach));
-        const Lanes fnx = Lanes::all(float(nx)), fux = Lanes::all(float(ux)), ay = Lanes::all(float(a.y()));
-        const Lanes len = Lanes::all(float(length));
-        // An upright or flat band: one of the bounds does not depend on y.
-        if (ny == 0 || uy == 0) {
-            for (int c = from; c <= to; ++c) {
-                const Lanes dx = Lanes::all(float(c - a.x())) + offsets;
-                const Lanes across = dx * fnx, along = dx * fux;
-                Lanes lo, hi, outside;
-                if (ny == 0) {
-                    const Lanes inverseUy = Lanes::all(float(1 / uy));
-                    const Lanes q0 = (zero - along) * inverseUy, q1 = (len - along) * inverseUy;
-                    lo = min(q0, q1);
-                    hi = max(q0, q1);
-                    outside = rf < abs(across);
-                } else {
-                    const Lanes inverseNy = Lanes::all(float(1 / ny));
-                    const Lanes p0 = (zero - rf - across) * inverseNy, p1 = (rf - across) * inverseNy;
-                    lo = min(p0, p1);
-                    hi = max(p0, p1);
-                    outside = (along < zero) | (len < along);
-                }
-                widen(c, select(outside, inf, ay + lo), ay + hi);
-            }
-            return;
+        const Direction d{ex / length, ey / length, -ey / length, ex / length, length};
+        const double reach = m_r * std::abs(d.nx);
+        const int from = std::max(m_c0, floorToInt(std::min(a.x(), b.x()) - reach));
+        const int to = std::min(m_c1, floorToInt(std::max(a.x(), b.x()) + reach));
+        if (d.ny == 0 || d.uy == 0)
+            straightBand(a, d, from, to);
+        else
+            slantedBand(a, d, from, to);
+    }
+
+    // out(slices) for each column the pen reaches, left to right, its rows
+    // cut to [firstRow, lastRow] and its slices relative to its first row.
+    template <typename Emit>
+    void forEachColumn(int firstRow, int lastRow, Emit&& out) const
+    {
+        for (int c = m_c0; c <= m_c1; ++c) {
+            const Slices& s = m_columns[std::size_t(c - m_c0)];
+            const Lanes in = s.lo < s.hi;
+            ColumnSlices slices;
+            select(in, s.lo, m_inf).store(slices.lo);
+            select(in, s.hi, m_negInf).store(slices.hi);
+            const float* lo = slices.lo;
+            const float* hi = slices.hi;
+            const float top = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+            const float bottom = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+            if (!(top < bottom))
+                continue;
+            const int first = std::max(firstRow, floorToInt(top));
+            const int last = std::min(lastRow, std::max(floorToInt(top), -floorToInt(-bottom) - 1)); // ceil(bottom) - 1
+            if (first > last)
+                continue;
+            // A sample that misses the column empty.
+            const Lanes row0 = Lanes::all(float(first));
+            select(in, s.lo - row0, m_zero).store(slices.lo);
+            select(in, s.hi - row0, m_zero).store(slices.hi);
+            slices.column = c;
+            slices.first = first;
+            slices.last = last;
+            out(std::as_const(slices));
         }
-        // Each bound is a line in the sample's x: a start and a step a
-        // column, the lower and upper ones told apart by the signs once.
-        const double pStep = -nx / ny, qStep = -ux / uy, p0 = -r / ny, p1 = r / ny, q1 = length / uy;
+    }
+
+private:
+    // Each sample's slice, the four samples of a column side by side;
+    // a column nothing reaches stays empty (lo above hi).
+    struct Slices {
+        Lanes lo, hi;
+    };
+    // A segment's unit vector along (u) and across (n), and its length.
+    struct Direction {
+        double ux, uy, nx, ny, length;
+    };
+    static std::vector<Slices>& columnsOfThisThread()
+    {
+        thread_local std::vector<Slices> columns;
+        return columns;
+    }
+    alignas(16) static constexpr float kOffsets[kSamples] = {0.125f, 0.375f, 0.625f, 0.875f};
+
+    // Widens column c's slices by [lo, hi] where lo <= hi.
+    void widen(int c, Lanes lo, Lanes hi)
+    {
+        Slices& s = m_columns[std::size_t(c - m_c0)];
+        const Lanes in = lo <= hi;
+        s.lo = min(s.lo, select(in, lo, m_inf));
+        s.hi = max(s.hi, select(in, hi, m_negInf));
+    }
+
+    // An upright or flat band: one of its bounds does not depend on y.
+    void straightBand(QPointF a, const Direction& d, int from, int to)
+    {
+        const Lanes fnx = Lanes::all(float(d.nx)), fux = Lanes::all(float(d.ux)), ay = Lanes::all(float(a.y()));
+        const Lanes len = Lanes::all(float(d.length));
+        for (int c = from; c <= to; ++c) {
+            const Lanes dx = Lanes::all(float(c - a.x())) + m_offsets;
+            const Lanes across = dx * fnx, along = dx * fux;
+            Lanes lo, hi, outside;
+            if (d.ny == 0) {
+                const Lanes inverseUy = Lanes::all(float(1 / d.uy));
+                const Lanes q0 = (m_zero - along) * inverseUy, q1 = (len - along) * inverseUy;
+                lo = min(q0, q1);
+                hi = max(q0, q1);
+                outside = m_rf < abs(across);
+            } else {
+                const Lanes inverseNy = Lanes::all(float(1 / d.ny));
+                const Lanes p0 = (m_zero - m_rf - across) * inverseNy, p1 = (m_rf - across) * inverseNy;
+                lo = min(p0, p1);
+                hi = max(p0, p1);
+                outside = (along < m_zero) | (len < along);
+            }
+            widen(c, select(outside, m_inf, ay + lo), ay + hi);
+        }
+    }
+
+    // Each bound is a line in the sample's x: a start and a step a column,
+    // the lower and upper ones told apart by the signs once.
+    void slantedBand(QPointF a, const Direction& d, int from, int to)
+    {
+        const double pStep = -d.nx / d.ny, qStep = -d.ux / d.uy, p0 = -m_r / d.ny, p1 = m_r / d.ny;
+        const double q1 = d.length / d.uy;
         const Lanes pDx = Lanes::all(float(pStep)), qDx = Lanes::all(float(qStep));
-        const Lanes dx0 = Lanes::all(float(from - a.x())) + offsets;
+        const Lanes dx0 = Lanes::all(float(from - a.x())) + m_offsets;
         Lanes pLo = Lanes::all(float(a.y() + std::min(p0, p1))) + dx0 * pDx;
         Lanes pHi = Lanes::all(float(a.y() + std::max(p0, p1))) + dx0 * pDx;
         Lanes qLo = Lanes::all(float(a.y() + std::min(0.0, q1))) + dx0 * qDx;
@@ -744,39 +796,35 @@ void walkPenSlices(std::span<const QPointF> points, double width, int firstColum
             qLo = qLo + qDx;
             qHi = qHi + qDx;
         }
-    };
+    }
+
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    const double m_r;
+    const int m_c0, m_c1;
+    const Lanes m_inf = Lanes::all(kInf), m_negInf = Lanes::all(-kInf), m_zero = Lanes::all(0.0f);
+    const Lanes m_rf, m_r2, m_offsets;
+    std::vector<Slices>& m_columns;
+};
+
+// What a pen width pixels wide (round ends and joins) draws along a
+// polyline whose x runs one way, within [firstColumn, lastColumn], column
+// by column, left to right: out(slices) for each column it reaches, rows
+// cut to [firstRow, lastRow].
+template <typename Emit>
+void walkPenSlices(std::span<const QPointF> points, double width, int firstColumn, int lastColumn, int firstRow,
+                   int lastRow, Emit&& out)
+{
+    if (firstColumn > lastColumn)
+        return;
+    PenSlices pen(width, firstColumn, lastColumn);
     for (std::size_t j = 0; j < points.size(); ++j) {
         if (!walkablePoint(points[j]))
             continue;
-        disc(points[j]);
+        pen.disc(points[j]);
         if (j > 0 && walkablePoint(points[j - 1]))
-            band(points[j - 1], points[j]);
+            pen.band(points[j - 1], points[j]);
     }
-    for (int c = c0; c <= c1; ++c) {
-        const Slices& s = columns[std::size_t(c - c0)];
-        const Lanes in = s.lo < s.hi;
-        ColumnSlices slices;
-        select(in, s.lo, inf).store(slices.lo);
-        select(in, s.hi, negInf).store(slices.hi);
-        const float* lo = slices.lo;
-        const float* hi = slices.hi;
-        const float top = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-        const float bottom = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
-        if (!(top < bottom))
-            continue;
-        const int first = std::max(firstRow, floorToInt(top));
-        const int last = std::min(lastRow, std::max(floorToInt(top), -floorToInt(-bottom) - 1)); // ceil(bottom) - 1
-        if (first > last)
-            continue;
-        // Relative to the first row, a sample that misses the column empty.
-        const Lanes row0 = Lanes::all(float(first));
-        select(in, s.lo - row0, zero).store(slices.lo);
-        select(in, s.hi - row0, zero).store(slices.hi);
-        slices.column = c;
-        slices.first = first;
-        slices.last = last;
-        out(std::as_const(slices));
-    }
+    pen.forEachColumn(firstRow, lastRow, out);
 }
 
 // walkPenSlices with each column's covers: out(column, first row, last
@@ -797,7 +845,7 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
             covers = tallCovers.data();
         }
         kernels().columnCovers(s.lo, s.hi, rows, covers);
-        out(s.column, s.first, s.last, const_cast<const quint8*>(covers));
+        out(s.column, s.first, s.last, std::as_const(covers));
     });
 }
 

@@ -1188,133 +1188,190 @@ bool LineBatch::lay(Layout& layout)
     return true;
 }
 
-// Maps item i to device pixels and works out where it lies: an area's
-// spans, a line's coverage column by column (once here, on the line's own
-// thread, rather than by every tile the column falls in).
+// Maps item i to device pixels and works out where it lies (once here,
+// on the item's own thread, rather than by every tile it falls in).
 void LineBatch::prepare(const Layout& layout, std::size_t i)
 {
     Storage::Data& st = m_storage;
-    const std::size_t strips = layout.strips, lines = layout.lines;
-    const int firstColumn = layout.firstColumn;
     if (st.kinds[i] == Kind::Image)
         return;
     // Only scaling and translation get here.
     const double sx = m_toDevice.m11(), sy = m_toDevice.m22(), dx = m_toDevice.dx(), dy = m_toDevice.dy();
     for (QPointF& point : st.points[i])
         point = QPointF(point.x() * sx + dx, point.y() * sy + dy);
-    if (st.kinds[i] == Kind::Area) {
-        thread_local std::vector<ColumnSpan> spans;
-        spans.clear();
-        appendColumnSpans(st.points[i], m_box.left(), m_box.right(), spans);
-        if (!spans.empty() && spans.front().column > spans.back().column)
-            std::reverse(spans.begin(), spans.end());
-        if (!std::is_sorted(spans.begin(), spans.end(), byColumn))
-            std::stable_sort(spans.begin(), spans.end(), byColumn);
-        if (spans.empty()) {
-            constexpr int none = std::numeric_limits<int>::max(), never = std::numeric_limits<int>::min();
-            st.bounds[i] = {none, never, none, never};
-            return;
-        }
-        double lo = st.floors[i], hi = lo;
-        for (const ColumnSpan& span : spans) {
-            lo = std::min({lo, span.lo, span.hi});
-            hi = std::max({hi, span.lo, span.hi});
-        }
-        st.bounds[i] = {int(std::floor(lo - st.widths[i])) - 1, int(std::ceil(hi + st.widths[i])) + 1,
-                        spans.front().column, spans.back().column};
-        // Each column's rows once here, rather than by every tile it crosses.
-        const double floorY = st.floors[i];
-        const bool toTop = st.toTop[i];
-        std::vector<AreaColumn>& columns = st.areaColumns[i];
-        columns.resize(spans.size());
-        for (std::size_t k = 0; k < spans.size(); ++k) {
-            const ColumnSpan& span = spans[k];
-            // Rows whose centre lies between the line and the floor.
-            const double line = toTop ? std::min(span.lo, span.hi) : (span.lo + span.hi) / 2;
-            const double upper = std::min(line, floorY), lower = std::max(line, floorY);
-            AreaColumn& c = columns[k];
-            c = {span.column, int(std::lround(upper)), int(std::lround(lower)) - 1, 0, 0};
-            if (toTop && upper >= m_box.top() && upper <= m_box.bottom()) {
-                // The part of the top pixel below the line.
-                c.edgeRow = int(std::floor(upper));
-                c.edgeCover = quint32((std::min(lower, c.edgeRow + 1.0) - upper) * 255.0 + 0.5);
-                c.top = std::max(c.top, c.edgeRow + 1);
-            }
-        }
+    if (st.kinds[i] == Kind::Area)
+        prepareArea(i);
+    else
+        prepareLine(layout, i);
+}
+
+// An area's rows in each column it covers.
+void LineBatch::prepareArea(std::size_t i)
+{
+    Storage::Data& st = m_storage;
+    thread_local std::vector<ColumnSpan> spans;
+    spans.clear();
+    appendColumnSpans(st.points[i], m_box.left(), m_box.right(), spans);
+    if (!spans.empty() && spans.front().column > spans.back().column)
+        std::reverse(spans.begin(), spans.end());
+    if (!std::is_sorted(spans.begin(), spans.end(), byColumn))
+        std::stable_sort(spans.begin(), spans.end(), byColumn);
+    if (spans.empty()) {
+        constexpr int none = std::numeric_limits<int>::max(), never = std::numeric_limits<int>::min();
+        st.bounds[i] = {none, never, none, never};
         return;
     }
+    double lo = st.floors[i], hi = lo;
+    for (const ColumnSpan& span : spans) {
+        lo = std::min({lo, span.lo, span.hi});
+        hi = std::max({hi, span.lo, span.hi});
+    }
+    st.bounds[i] = {int(std::floor(lo - st.widths[i])) - 1, int(std::ceil(hi + st.widths[i])) + 1,
+                    spans.front().column, spans.back().column};
+    // Each column's rows once here, rather than by every tile it crosses.
+    const double floorY = st.floors[i];
+    const bool toTop = st.toTop[i];
+    std::vector<AreaColumn>& columns = st.areaColumns[i];
+    columns.resize(spans.size());
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const ColumnSpan& span = spans[k];
+        // Rows whose centre lies between the line and the floor.
+        const double line = toTop ? std::min(span.lo, span.hi) : (span.lo + span.hi) / 2;
+        const double upper = std::min(line, floorY), lower = std::max(line, floorY);
+        AreaColumn& c = columns[k];
+        c = {span.column, int(std::lround(upper)), int(std::lround(lower)) - 1, 0, 0};
+        if (toTop && upper >= m_box.top() && upper <= m_box.bottom()) {
+            // The part of the top pixel below the line.
+            c.edgeRow = int(std::floor(upper));
+            c.edgeCover = quint32((std::min(lower, c.edgeRow + 1.0) - upper) * 255.0 + 0.5);
+            c.top = std::max(c.top, c.edgeRow + 1);
+        }
+    }
+}
 
+namespace {
+
+// A line's reach strip by strip as prepareLine works it out: its spans,
+// one per column, go into the line's slots of each strip, and each strip
+// notes the rows they touch.
+class LineReach {
+public:
+    LineReach(const QRect& box, int firstColumn, std::size_t strips, std::size_t lines, double width,
+              InkSpan* spanSlots, std::vector<StripReach>& reaches)
+        : m_box(box), m_firstColumn(firstColumn), m_lines(lines), m_width(width), m_slots(spanSlots),
+          m_reaches(reaches)
+    {
+        m_reaches.assign(strips, StripReach{std::numeric_limits<qint16>::max(), std::numeric_limits<qint16>::min(), 0, 0});
+    }
+
+    StripReach& strip(int column) { return m_reaches[std::size_t((column - m_firstColumn) / kStrip)]; }
+    // A row outside the box is never blended, whichever it is.
+    qint16 row(int r) const { return qint16(std::clamp(r, m_box.top() - 1, m_box.bottom() + 1)); }
+
+    // The ink a column's span [lo, hi] of the line's centre leaves, rows
+    // scaled to 0..255.
+    InkSpan inkFor(int column, double lo, double hi) const
+    {
+        const double half = m_width / 2;
+        const double upper = lo - half, lower = hi + half;
+        const int first = floorToInt(upper), last = floorToInt(lower);
+        const double ink = hairlineInk(ColumnSpan{column, lo, hi}, m_width);
+        const auto offset = quint8((column - m_firstColumn) % kStrip);
+        if (first == last)
+            return InkSpan{row(first), row(last), offset, scaled((lower - upper) * ink), 0, 0};
+        return InkSpan{row(first), row(last), offset, scaled((first + 1 - upper) * ink), scaled((lower - last) * ink),
+                       scaled(ink)};
+    }
+    // The strip of column takes in the rows of k.
+    void reachOut(StripReach& reach, const InkSpan& k, int column)
+    {
+        reach.firstRow = std::min(reach.firstRow, k.first);
+        reach.lastRow = std::max(reach.lastRow, k.last);
+        reachColumns(column, column);
+    }
+    // One span per column: each into its strip's slot.
+    void intoSlot(int column, double lo, double hi)
+    {
+        const std::size_t index = std::size_t((column - m_firstColumn) / kStrip);
+        StripReach& reach = m_reaches[index];
+        const InkSpan k = inkFor(column, lo, hi);
+        m_slots[index * m_lines * kStrip + reach.end++] = k;
+        reachOut(reach, k, column);
+    }
+    // Points j0 to j1 of a line the tiles walk themselves reach the box
+    // [x0, x1] x [y0, y1] widened by r: the strips it crosses note them.
+    void touch(std::size_t j0, std::size_t j1, double x0, double x1, double y0, double y1, double r)
+    {
+        const int from = std::max(m_box.left(), floorToInt(x0 - r)), to = std::min(m_box.right(), floorToInt(x1 + r));
+        if (from > to)
+            return;
+        const qint16 top = row(floorToInt(y0 - r)), bottom = row(floorToInt(y1 + r));
+        for (int s = (from - m_firstColumn) / kStrip; s <= (to - m_firstColumn) / kStrip; ++s) {
+            StripReach& reach = m_reaches[std::size_t(s)];
+            reach.firstRow = std::min(reach.firstRow, top);
+            reach.lastRow = std::max(reach.lastRow, bottom);
+            // The points from begin to end take in all that reach the strip.
+            const bool none = reach.begin == reach.end;
+            reach.begin = none ? quint32(j0) : std::min(reach.begin, quint32(j0));
+            reach.end = std::max(reach.end, quint32(j1 + 1));
+        }
+        reachColumns(from, to);
+    }
+    void reachColumns(int from, int to)
+    {
+        m_leftmost = std::min(m_leftmost, from);
+        m_rightmost = std::max(m_rightmost, to);
+    }
+    int leftmost() const { return m_leftmost; }
+    int rightmost() const { return m_rightmost; }
+
+private:
+    static quint8 scaled(double cover) { return quint8(std::min(255.0, cover * 255.0 + 0.5)); }
+
+    QRect m_box;
+    int m_firstColumn;
+    std::size_t m_lines;
+    double m_width;
+    InkSpan* m_slots;
+    std::vector<StripReach>& m_reaches;
+    int m_leftmost = std::numeric_limits<int>::max(), m_rightmost = std::numeric_limits<int>::min();
+};
+
+// Over a point or more per pixel column a wide pen draws no more than the
+// band of the points' spread, widened: one span a column.
+bool isDense(std::span<const QPointF> points, signed char told)
+{
+    if (told >= 0)
+        return told > 0;
+    return points.size() >= 3 && double(points.size()) >= std::abs(points.front().x() - points.back().x()) + 1.0;
+}
+
+} // namespace
+
+// A line's coverage column by column, and the strips and rows it reaches.
+void LineBatch::prepareLine(const Layout& layout, std::size_t i)
+{
+    Storage::Data& st = m_storage;
+    const std::size_t strips = layout.strips, lines = layout.lines;
+    const int firstColumn = layout.firstColumn;
     const std::size_t ordinal = std::size_t(st.ordinals[i]);
     // Worked out in a list of the thread's own, then copied beside the other
     // lines' reaches: lines side by side share cache lines, and threads
     // writing them column by column would take the lines from each other.
     thread_local std::vector<StripReach> own;
-    own.assign(strips, StripReach{std::numeric_limits<qint16>::max(), std::numeric_limits<qint16>::min(), 0, 0});
-    StripReach* reaches = own.data();
-    const double width = st.widths[i], half = width / 2;
-    auto scaled = [](double cover) { return quint8(std::min(255.0, cover * 255.0 + 0.5)); };
-    // A row outside the box is never blended, whichever it is.
-    auto row = [&](int r) { return qint16(std::clamp(r, m_box.top() - 1, m_box.bottom() + 1)); };
-    auto inkFor = [&](int column, double lo, double hi) {
-        const double upper = lo - half, lower = hi + half;
-        const int first = floorToInt(upper), last = floorToInt(lower);
-        const double ink = hairlineInk(ColumnSpan{column, lo, hi}, width);
-        const auto offset = quint8((column - firstColumn) % kStrip);
-        if (first == last)
-            return InkSpan{row(first), row(last), offset, scaled((lower - upper) * ink), 0, 0};
-        return InkSpan{row(first), row(last), offset, scaled((first + 1 - upper) * ink),
-                       scaled((lower - last) * ink), scaled(ink)};
-    };
-    int leftmost = std::numeric_limits<int>::max(), rightmost = std::numeric_limits<int>::min();
-    auto reachOut = [&](StripReach& reach, const InkSpan& k, int column) {
-        reach.firstRow = std::min(reach.firstRow, k.first);
-        reach.lastRow = std::max(reach.lastRow, k.last);
-        leftmost = std::min(leftmost, column);
-        rightmost = std::max(rightmost, column);
-    };
-    // One span per column: each into its strip's slot.
-    InkSpan* spanSlots = st.spanSlots.data() + ordinal * kStrip;
-    auto intoSlot = [&](int column, double lo, double hi) {
-        const std::size_t strip = std::size_t((column - firstColumn) / kStrip);
-        StripReach& reach = reaches[strip];
-        const InkSpan k = inkFor(column, lo, hi);
-        spanSlots[strip * lines * kStrip + reach.end++] = k;
-        reachOut(reach, k, column);
-    };
+    const double width = st.widths[i];
+    LineReach reach(m_box, firstColumn, strips, lines, width, st.spanSlots.data() + ordinal * kStrip, own);
     st.ownInks[i] = false;
     st.byCovers[i] = false;
-    const auto direction = width > 1.0 ? std::optional<int>() : xDirection(st.points[i]);
-    // Over a point or more per pixel column a wide pen draws no more
-    // than the band of the points' spread, widened: one span a column.
     const auto& points = st.points[i];
-    const bool dense = st.dense[i] >= 0
-                           ? st.dense[i] > 0
-                           : points.size() >= 3
-                                 && double(points.size()) >= std::abs(points.front().x() - points.back().x()) + 1.0;
-    if (width > 1.0 && !dense && xDirection(points, true)) {
+    const auto direction = width > 1.0 ? std::optional<int>() : xDirection(points);
+    if (width > 1.0 && !isDense(points, st.dense[i]) && xDirection(points, true)) {
         // A steep stretch takes several rows of differing ink in a column.
         // Each tile walks the line across its own columns as it blends,
         // with nothing kept between: here only where the tiles find it,
         // the rows its discs and bands may reach in each strip.
         st.byCovers[i] = true;
         const double r = width / 2;
-        auto touch = [&](std::size_t j0, std::size_t j1, double x0, double x1, double y0, double y1) {
-            const int from = std::max(m_box.left(), floorToInt(x0 - r)), to = std::min(m_box.right(), floorToInt(x1 + r));
-            if (from > to)
-                return;
-            const qint16 top = row(floorToInt(y0 - r)), bottom = row(floorToInt(y1 + r));
-            for (int strip = (from - firstColumn) / kStrip; strip <= (to - firstColumn) / kStrip; ++strip) {
-                StripReach& reach = reaches[strip];
-                reach.firstRow = std::min(reach.firstRow, top);
-                reach.lastRow = std::max(reach.lastRow, bottom);
-                // The points from begin to end take in all that reach the strip.
-                const bool none = reach.begin == reach.end;
-                reach.begin = none ? quint32(j0) : std::min(reach.begin, quint32(j0));
-                reach.end = std::max(reach.end, quint32(j1 + 1));
-            }
-            leftmost = std::min(leftmost, from);
-            rightmost = std::max(rightmost, to);
-        };
         // A segment's reach takes in its ends' discs: a point alone reaches out by itself.
         bool joined = false; // points[j] ends a walkable segment
         for (std::size_t j = 0; j < points.size(); ++j) {
@@ -1324,21 +1381,23 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
             }
             const bool next = j + 1 < points.size() && walkablePoint(points[j + 1]);
             if (!joined && !next)
-                touch(j, j, points[j].x(), points[j].x(), points[j].y(), points[j].y());
+                reach.touch(j, j, points[j].x(), points[j].x(), points[j].y(), points[j].y(), r);
             if (next)
-                touch(j, j + 1, std::min(points[j].x(), points[j + 1].x()), std::max(points[j].x(), points[j + 1].x()),
-                      std::min(points[j].y(), points[j + 1].y()), std::max(points[j].y(), points[j + 1].y()));
+                reach.touch(j, j + 1, std::min(points[j].x(), points[j + 1].x()),
+                            std::max(points[j].x(), points[j + 1].x()), std::min(points[j].y(), points[j + 1].y()),
+                            std::max(points[j].y(), points[j + 1].y()), r);
             joined = next;
         }
     } else if (direction) {
-        walkColumnsLeftToRight(st.points[i], *direction < 0, m_box.left(), m_box.right(), intoSlot);
+        walkColumnsLeftToRight(points, *direction < 0, m_box.left(), m_box.right(),
+                               [&](int column, double lo, double hi) { reach.intoSlot(column, lo, hi); });
     } else {
         thread_local std::vector<ColumnSpan> spans;
         spans.clear();
         if (width > 1.0)
-            appendWideColumnSpans(st.points[i], width, m_box.left(), m_box.right(), spans);
+            appendWideColumnSpans(points, width, m_box.left(), m_box.right(), spans);
         else
-            appendColumnSpans(st.points[i], m_box.left(), m_box.right(), spans);
+            appendColumnSpans(points, m_box.left(), m_box.right(), spans);
         if (!spans.empty() && spans.front().column > spans.back().column)
             std::reverse(spans.begin(), spans.end());
         if (!std::is_sorted(spans.begin(), spans.end(), byColumn))
@@ -1348,7 +1407,7 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
                                   }) == spans.end();
         if (onePerColumn) {
             for (const ColumnSpan& span : spans)
-                intoSlot(span.column, span.lo, span.hi);
+                reach.intoSlot(span.column, span.lo, span.hi);
         } else {
             // A line that turns back over a column keeps its spans in a
             // list of its own, strip after strip.
@@ -1356,24 +1415,24 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
             std::vector<InkSpan>& inks = st.inks[i];
             inks.clear();
             for (const ColumnSpan& span : spans) {
-                const std::size_t strip = std::size_t((span.column - firstColumn) / kStrip);
-                StripReach& reach = reaches[strip];
-                if (reach.begin == reach.end)
-                    reach.begin = reach.end = quint32(inks.size());
-                inks.push_back(inkFor(span.column, span.lo, span.hi));
-                ++reach.end;
-                reachOut(reach, inks.back(), span.column);
+                StripReach& r = reach.strip(span.column);
+                if (r.begin == r.end)
+                    r.begin = r.end = quint32(inks.size());
+                inks.push_back(reach.inkFor(span.column, span.lo, span.hi));
+                ++r.end;
+                reach.reachOut(r, inks.back(), span.column);
             }
         }
     }
+    const int leftmost = reach.leftmost(), rightmost = reach.rightmost();
     auto& b = st.bounds[i] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), leftmost, rightmost};
     for (std::size_t strip = 0; leftmost <= rightmost && strip < strips; ++strip) {
-        b.firstRow = std::min<int>(b.firstRow, reaches[strip].firstRow);
-        b.lastRow = std::max<int>(b.lastRow, reaches[strip].lastRow);
+        b.firstRow = std::min<int>(b.firstRow, own[strip].firstRow);
+        b.lastRow = std::max<int>(b.lastRow, own[strip].lastRow);
     }
     StripReach* shared = st.reaches.data() + ordinal;
     for (std::size_t strip = 0; strip < strips; ++strip)
-        shared[strip * lines] = reaches[strip];
+        shared[strip * lines] = own[strip];
 }
 
 // Lists each strip's items, so that a tile looks only at those that reach

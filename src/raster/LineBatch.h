@@ -99,6 +99,8 @@ private:
     struct Layout;
     bool lay(Layout& layout);
     void prepare(const Layout& layout, std::size_t i);
+    void prepareArea(std::size_t i);
+    void prepareLine(const Layout& layout, std::size_t i);
     void listStrips(const Layout& layout);
     void blendTile(const Layout& layout, std::size_t tile);
 

@@ -1484,37 +1484,47 @@ void LineBatch::listStrips(const Layout& layout)
     }
 }
 
+// One tile as its items are blended into it: kStrip columns [from, to)
+// and the rows [bandTop, bandBottom] of one band, of which [r0, r1] lie
+// in the box.
+struct LineBatch::Tile {
+    const KernelTable& kernel;
+    uchar* bits;      // the image's
+    qsizetype stride;
+    int from, to, bandTop, bandBottom, r0, r1;
+    std::size_t strip;
+    // Covers and rows wait here where the tile lies inside the image.
+    bool byMask;
+    uchar* tileBits;
+    CoverMask mask;
+    RowRange wholeRows;
+    quint32* pixel(int column, int row) const
+    {
+        return reinterpret_cast<quint32*>(bits + qsizetype(row) * stride + qsizetype(column) * 4);
+    }
+};
+
 // Blends into one tile every item that reaches it, in the order they came.
 void LineBatch::blendTile(const Layout& layout, std::size_t tile)
 {
     const Storage::Data& st = m_storage;
-    const KernelTable& kernel = kernels();
-    const std::size_t strips = layout.strips, lines = layout.lines, bands = layout.bands;
-    const int firstColumn = layout.firstColumn;
-    uchar* bits = m_bits;
-    const qsizetype stride = m_image->bytesPerLine();
-    const int boxTop = m_box.top(), boxBottom = m_box.bottom();
-    const int imageWidth = m_image->width(), imageHeight = m_image->height();
+    const std::size_t strips = layout.strips, bands = layout.bands;
     // Even strips first, then odd ones: tiles taken at the same moment
     // then never share the cache lines at a strip's edges.
     const std::size_t order = tile / bands, halfway = (strips + 1) / 2;
     const std::size_t strip = order < halfway ? 2 * order : 2 * (order - halfway) + 1;
-    const int from = firstColumn + int(strip) * kStrip, to = from + kStrip;
+    const int from = layout.firstColumn + int(strip) * kStrip, to = from + kStrip;
     const int bandTop = int(tile % bands) * kBand, bandBottom = bandTop + kBand - 1;
-    const int r0 = std::max(boxTop, bandTop), r1 = std::min(boxBottom, bandBottom);
-    const StripReach* reaches = st.reaches.data() + strip * lines;
-    const InkSpan* spanSlots = st.spanSlots.data() + strip * lines * kStrip;
+    const qsizetype stride = m_image->bytesPerLine();
+    Tile t{kernels(), m_bits, stride, from, to, bandTop, bandBottom, std::max(m_box.top(), bandTop),
+           std::min(m_box.bottom(), bandBottom), strip, kRowBlend && to <= m_image->width(),
+           m_bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride, {}, {}};
     // The tile's rows lie a stride apart: fetch them ahead of use.
-    const int prefetchFrom = std::max(0, from), prefetchTo = std::min(imageWidth, to) - 1;
-    for (int row = r0; prefetchFrom <= prefetchTo && row <= r1; ++row) {
-        __builtin_prefetch(bits + qsizetype(row) * stride + qsizetype(prefetchFrom) * 4, 1);
-        __builtin_prefetch(bits + qsizetype(row) * stride + qsizetype(prefetchTo) * 4, 1);
+    const int prefetchFrom = std::max(0, from), prefetchTo = std::min(m_image->width(), to) - 1;
+    for (int row = t.r0; prefetchFrom <= prefetchTo && row <= t.r1; ++row) {
+        __builtin_prefetch(t.pixel(prefetchFrom, row), 1);
+        __builtin_prefetch(t.pixel(prefetchTo, row), 1);
     }
-    // A line's covers wait in the mask where the tile's rows lie inside the image.
-    const bool byMask = kRowBlend && to <= imageWidth;
-    uchar* tileBits = bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride;
-    CoverMask mask;
-    RowRange wholeRows;
     // Held here: the pixels' stores may alias anything, so the vector's own
     // pointer would be read again for every item.
     const Storage::Data::Bounds* bounds = st.bounds.data();
@@ -1523,134 +1533,156 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
         const std::size_t i = listed[at];
         if (const auto& b = bounds[i]; b.lastRow < bandTop || b.firstRow > bandBottom || b.lastColumn < from || b.firstColumn >= to)
             continue;
-        const Kind kind = st.kinds[i];
-        if (kind == Kind::Image) {
-            const QImage& im = st.images[i];
-            const QPoint o = st.origins[i];
-            const int c0 = std::max({from, o.x(), 0}), c1 = std::min({to, o.x() + im.width(), imageWidth});
-            const int y0 = std::max(bandTop, o.y()), y1 = std::min({imageHeight, bandBottom + 1, o.y() + im.height()});
-            for (int row = y0; c0 < c1 && row < y1; ++row)
-                blendImageRow(reinterpret_cast<quint32*>(bits + row * stride) + c0,
-                              reinterpret_cast<const quint32*>(im.constScanLine(row - o.y())) + (c0 - o.x()), c1 - c0);
-            continue;
+        switch (st.kinds[i]) {
+        case Kind::Image: blendImageInto(t, i); break;
+        case Kind::Line: blendLineInto(t, layout, i); break;
+        case Kind::Area: blendAreaInto(t, i); break;
         }
-        const quint32 src = st.colors[i];
-        const quint32 keep = 255 - qAlpha(src);
-        if (kind == Kind::Line) {
-            const std::size_t ordinal = std::size_t(st.ordinals[i]);
-            const StripReach& reach = reaches[ordinal];
-            if (reach.begin == reach.end || reach.lastRow < r0 || reach.firstRow > r1)
+    }
+}
+
+void LineBatch::blendImageInto(Tile& t, std::size_t i)
+{
+    const Storage::Data& st = m_storage;
+    const QImage& im = st.images[i];
+    const QPoint o = st.origins[i];
+    const int c0 = std::max({t.from, o.x(), 0}), c1 = std::min({t.to, o.x() + im.width(), m_image->width()});
+    const int y0 = std::max(t.bandTop, o.y()), y1 = std::min({m_image->height(), t.bandBottom + 1, o.y() + im.height()});
+    for (int row = y0; c0 < c1 && row < y1; ++row)
+        blendImageRow(t.pixel(c0, row), reinterpret_cast<const quint32*>(im.constScanLine(row - o.y())) + (c0 - o.x()),
+                      c1 - c0);
+}
+
+void LineBatch::blendLineInto(Tile& t, const Layout& layout, std::size_t i)
+{
+    const Storage::Data& st = m_storage;
+    const std::size_t ordinal = std::size_t(st.ordinals[i]);
+    const StripReach& reach = st.reaches[t.strip * layout.lines + ordinal];
+    if (reach.begin == reach.end || reach.lastRow < t.r0 || reach.firstRow > t.r1)
+        return;
+    if (st.byCovers[i])
+        blendWalkedLineInto(t, i, reach.begin, reach.end);
+    else
+        blendLineSpansInto(t, layout, i, reach.begin, reach.end);
+}
+
+// A wide line the tile walks itself: the points whose discs and bands
+// reach its columns, each column once, so each pixel takes one cover.
+void LineBatch::blendWalkedLineInto(Tile& t, std::size_t i, std::size_t begin, std::size_t end)
+{
+    const Storage::Data& st = m_storage;
+    const quint32 src = st.colors[i];
+    const int c0 = std::max(t.from, m_box.left()), c1 = std::min(t.to - 1, m_box.right());
+    if (c0 > c1)
+        return;
+    const auto reaching = std::span(st.points[i]).subspan(begin, end - begin);
+    const double width = st.widths[i];
+    if (t.byMask) {
+        // The tile's columns gathered, their covers worked out together.
+        ColumnSlices columns[kStrip];
+        int count = 0;
+        walkPenSlices(reaching, width, c0, c1, t.r0, t.r1, [&](const ColumnSlices& s) { columns[count++] = s; });
+        t.kernel.coversIntoMask(columns, count, t.mask, t.bandTop, t.from);
+        t.kernel.blendCovers(t.tileBits, t.stride, t.mask, src);
+        return;
+    }
+    walkPenColumns(reaching, width, c0, c1, t.r0, t.r1, [&](int c, int first, int last, const quint8* cover) {
+        for (int row = first; row <= last; ++row, ++cover)
+            if (*cover != 0)
+                blendOver(*t.pixel(c, row), src, *cover);
+    });
+}
+
+// A line's spans, one a column (or its own list where it turns back).
+void LineBatch::blendLineSpansInto(Tile& t, const Layout& layout, std::size_t i, std::size_t begin, std::size_t end)
+{
+    const Storage::Data& st = m_storage;
+    const quint32 src = st.colors[i];
+    const std::size_t ordinal = std::size_t(st.ordinals[i]);
+    // A line that turns back may blend a pixel twice: that one pixel by
+    // pixel, in its order.
+    const bool masked = t.byMask && !st.ownInks[i];
+    const InkSpan* inks = st.ownInks[i] ? st.inks[i].data()
+                                        : st.spanSlots.data() + (t.strip * layout.lines + ordinal) * kStrip;
+    for (const InkSpan* k = inks + begin; k != inks + end; ++k) {
+        const InkSpan& span = *k;
+        const int column = t.from + span.column;
+        if (masked) {
+            const int top = std::max(t.r0, int(span.first)), bottom = std::min(t.r1, int(span.last));
+            if (top > bottom)
                 continue;
-            if (st.byCovers[i]) {
-                // The points whose discs and bands reach the tile's columns.
-                const std::vector<QPointF>& points = st.points[i];
-                const double width = st.widths[i];
-                const std::size_t begin = reach.begin, end = reach.end;
-                const int c0 = std::max(from, m_box.left()), c1 = std::min(to - 1, m_box.right());
-                if (c0 > c1)
-                    continue;
-                // Each column once, so each pixel takes one cover.
-                const auto reaching = std::span(points).subspan(begin, end - begin);
-                if (byMask) {
-                    // The tile's columns gathered, their covers worked out together.
-                    ColumnSlices columns[kStrip];
-                    int count = 0;
-                    walkPenSlices(reaching, width, c0, c1, r0, r1, [&](const ColumnSlices& s) { columns[count++] = s; });
-                    kernel.coversIntoMask(columns, count, mask, bandTop, from);
-                    kernel.blendCovers(tileBits, stride, mask, src);
-                    continue;
-                }
-                walkPenColumns(reaching, width, c0, c1, r0, r1, [&](int c, int first, int last, const quint8* cover) {
-                    uchar* at = bits + qsizetype(c) * 4 + qsizetype(first) * stride;
-                    for (int row = first; row <= last; ++row, at += stride, ++cover)
-                        if (*cover != 0)
-                            blendOver(*reinterpret_cast<quint32*>(at), src, *cover);
-                });
+            if (span.innerCover == 255 && span.last - span.first >= 2) {
+                // Whole rows between the ends (a wide line's, a tall column
+                // of them): blended a row of the tile at a time at full
+                // strength, no covers to gather.
+                if (span.first >= t.r0 && span.firstCover != 0)
+                    blendOver(*t.pixel(column, span.first), src, span.firstCover);
+                if (span.last <= t.r1 && span.lastCover != 0)
+                    blendOver(*t.pixel(column, span.last), src, span.lastCover);
+                t.wholeRows.set(span.column, std::max(t.r0, span.first + 1), std::min(t.r1, span.last - 1));
                 continue;
             }
-            // A line that turns back may blend a pixel twice: that one
-            // pixel by pixel, in its order.
-            const bool masked = byMask && !st.ownInks[i];
-            const InkSpan* inks = st.ownInks[i] ? st.inks[i].data() : spanSlots + ordinal * kStrip;
-            for (const InkSpan* k = inks + reach.begin; k != inks + reach.end; ++k) {
-                const InkSpan& span = *k;
-                if (masked) {
-                    const int top = std::max(r0, int(span.first)), bottom = std::min(r1, int(span.last));
-                    if (top > bottom)
-                        continue;
-                    if (span.innerCover == 255 && span.last - span.first >= 2) {
-                        // Whole rows between the ends (a wide line's, a
-                        // tall column of them): blended a row of the tile
-                        // at a time at full strength, no covers to gather.
-                        uchar* column = bits + qsizetype(from + span.column) * 4;
-                        if (span.first >= r0 && span.firstCover != 0)
-                            blendOver(*reinterpret_cast<quint32*>(column + span.first * stride), src, span.firstCover);
-                        if (span.last <= r1 && span.lastCover != 0)
-                            blendOver(*reinterpret_cast<quint32*>(column + span.last * stride), src, span.lastCover);
-                        wholeRows.set(span.column, std::max(r0, span.first + 1), std::min(r1, span.last - 1));
-                        continue;
-                    }
-                    quint8* at = &mask.rows[top - bandTop][span.column];
-                    for (int row = top; row <= bottom; ++row, at += kStrip)
-                        *at = span.innerCover;
-                    if (span.first >= r0)
-                        mask.rows[span.first - bandTop][span.column] = span.firstCover;
-                    if (span.last <= r1 && span.last != span.first)
-                        mask.rows[span.last - bandTop][span.column] = span.lastCover;
-                    mask.reach(top - bandTop, bottom - bandTop);
-                    continue;
-                }
-                uchar* column = bits + qsizetype(from + span.column) * 4;
-                auto blendAt = [&](int row, quint32 c) {
-                    if (c != 0 && row >= r0 && row <= r1)
-                        blendOver(*reinterpret_cast<quint32*>(column + row * stride), src, c);
-                };
-                blendAt(span.first, span.firstCover);
-                if (span.first == span.last)
-                    continue;
-                blendAt(span.last, span.lastCover);
-                const quint32 inner = span.innerCover >= 255 ? src : byteMul(src, span.innerCover);
-                const int top = std::max(r0, span.first + 1), bottom = std::min(r1, span.last - 1);
-                uchar* at = column + qsizetype(top) * stride;
-                for (int row = top; row <= bottom; ++row, at += stride)
-                    blendOver(*reinterpret_cast<quint32*>(at), inner);
-            }
-            if (masked) {
-                kernel.blendCovers(tileBits, stride, mask, src);
-                if (!wholeRows.empty()) {
-                    kernel.blendRows(bits + qsizetype(from) * 4, stride, wholeRows, src, keep);
-                    wholeRows.clear();
-                }
-            }
+            quint8* at = &t.mask.rows[top - t.bandTop][span.column];
+            for (int row = top; row <= bottom; ++row, at += kStrip)
+                *at = span.innerCover;
+            if (span.first >= t.r0)
+                t.mask.rows[span.first - t.bandTop][span.column] = span.firstCover;
+            if (span.last <= t.r1 && span.last != span.first)
+                t.mask.rows[span.last - t.bandTop][span.column] = span.lastCover;
+            t.mask.reach(top - t.bandTop, bottom - t.bandTop);
             continue;
         }
-        const auto& columns = st.areaColumns[i];
-        if (columns.empty() || columns.back().column < from || columns.front().column >= to)
+        auto blendAt = [&](int row, quint32 c) {
+            if (c != 0 && row >= t.r0 && row <= t.r1)
+                blendOver(*t.pixel(column, row), src, c);
+        };
+        blendAt(span.first, span.firstCover);
+        if (span.first == span.last)
             continue;
-        // Most areas have a column of rows in every column they cross: look there first.
-        auto k = columns.begin() + std::clamp<std::ptrdiff_t>(from - columns.front().column, 0, std::ptrdiff_t(columns.size()) - 1);
-        if (k->column != from || (k != columns.begin() && std::prev(k)->column >= from))
-            k = std::lower_bound(columns.begin(), columns.end(), from,
-                                 [](const AreaColumn& c, int column) { return c.column < column; });
-        {
-            // Whole rows of the tile at once where the tile lies inside the image.
-            const bool byRows = kRowBlend && to <= imageWidth;
-            RowRange ranges;
-            for (; k != columns.end() && k->column < to; ++k) {
-                uchar* column = bits + qsizetype(k->column) * 4;
-                if (k->edgeCover != 0 && k->edgeRow >= r0 && k->edgeRow <= r1)
-                    blendOver(*reinterpret_cast<quint32*>(column + k->edgeRow * stride), src, k->edgeCover);
-                const int top = std::max(r0, k->top), bottom = std::min(r1, k->bottom);
-                if (byRows) {
-                    ranges.set(k->column - from, top, bottom);
-                    continue;
-                }
-                for (int row = top; row <= bottom; ++row)
-                    blendOver(*reinterpret_cast<quint32*>(column + row * stride), src);
-            }
-            if (byRows)
-                kernel.blendRows(bits + qsizetype(from) * 4, stride, ranges, src, keep);
+        blendAt(span.last, span.lastCover);
+        const quint32 inner = span.innerCover >= 255 ? src : byteMul(src, span.innerCover);
+        const int top = std::max(t.r0, span.first + 1), bottom = std::min(t.r1, span.last - 1);
+        for (int row = top; row <= bottom; ++row)
+            blendOver(*t.pixel(column, row), inner);
+    }
+    if (masked) {
+        t.kernel.blendCovers(t.tileBits, t.stride, t.mask, src);
+        if (!t.wholeRows.empty()) {
+            t.kernel.blendRows(t.bits + qsizetype(t.from) * 4, t.stride, t.wholeRows, src, 255 - qAlpha(src));
+            t.wholeRows.clear();
+        }
+    }
+}
+
+// An area's rows in the tile's columns.
+void LineBatch::blendAreaInto(Tile& t, std::size_t i)
+{
+    const Storage::Data& st = m_storage;
+    const auto& columns = st.areaColumns[i];
+    if (columns.empty() || columns.back().column < t.from || columns.front().column >= t.to)
+        return;
+    const quint32 src = st.colors[i];
+    // Most areas have a column of rows in every column they cross: look there first.
+    auto k = columns.begin()
+             + std::clamp<std::ptrdiff_t>(t.from - columns.front().column, 0, std::ptrdiff_t(columns.size()) - 1);
+    if (k->column != t.from || (k != columns.begin() && std::prev(k)->column >= t.from))
+        k = std::lower_bound(columns.begin(), columns.end(), t.from,
+                             [](const AreaColumn& c, int column) { return c.column < column; });
+    // Whole rows of the tile at once where the tile lies inside the image.
+    RowRange ranges;
+    for (; k != columns.end() && k->column < t.to; ++k) {
+        if (k->edgeCover != 0 && k->edgeRow >= t.r0 && k->edgeRow <= t.r1)
+            blendOver(*t.pixel(k->column, k->edgeRow), src, k->edgeCover);
+        const int top = std::max(t.r0, k->top), bottom = std::min(t.r1, k->bottom);
+        if (t.byMask) {
+            ranges.set(k->column - t.from, top, bottom);
             continue;
         }
-    }}
+        for (int row = top; row <= bottom; ++row)
+            blendOver(*t.pixel(k->column, row), src);
+    }
+    if (t.byMask)
+        t.kernel.blendRows(t.bits + qsizetype(t.from) * 4, t.stride, ranges, src, 255 - qAlpha(src));
+}
+
 } // namespace sv::raster

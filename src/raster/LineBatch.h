@@ -103,6 +103,14 @@ private:
     void prepareLine(const Layout& layout, std::size_t i);
     void listStrips(const Layout& layout);
     void blendTile(const Layout& layout, std::size_t tile);
+    // What blendTile does with each kind of item.
+    struct Tile;
+    void blendImageInto(Tile& t, std::size_t i);
+    void blendLineInto(Tile& t, const Layout& layout, std::size_t i);
+    // The line's points, or its spans, [begin, end) that reach the tile.
+    void blendWalkedLineInto(Tile& t, std::size_t i, std::size_t begin, std::size_t end);
+    void blendLineSpansInto(Tile& t, const Layout& layout, std::size_t i, std::size_t begin, std::size_t end);
+    void blendAreaInto(Tile& t, std::size_t i);
 
     // A new item of the given colour, its points empty.
     std::size_t append(const QColor& color);

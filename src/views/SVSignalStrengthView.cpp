@@ -316,7 +316,6 @@ void SVSignalStrengthView::drawCached(QPainter& p, const QRectF& R)
         });
         if (last) {
             look.lastY = pointForSample(G, *last, Value::Signal, in.units, in.topMargin, in.timescale, in.referenceTime).y();
-            look.name = n.isHidden() ? n.deviceid() : n.ssid();
             if (deviceNames && mark.highlighted && n.hasDeviceName())
                 look.deviceName = n.deviceName();
         }
@@ -385,7 +384,9 @@ void SVSignalStrengthView::drawLegend(QPainter& p, const QRectF& G, const QRectF
         const Look& look = *named[i].look;
         double alpha = look.mark.emphasized ? 1.0 : emphasis ? 0.2 : 0.8;
         QFont font = nameFonts[look.mark.associated ? 1 : 0];
-        QString text = look.name;
+        // Read only for the names that find a place: hundreds do not.
+        const SVNetwork& n = *m_networks[qsizetype(named[i].look - looks.data())];
+        QString text = n.isHidden() ? n.deviceid() : n.ssid();
         if (named[i].device) {
             font = graphFont(look.mark.associated ? Face::Bold : Face::Plain, std::min(1.1, s.sy) * f);
             text = look.deviceName;

@@ -93,7 +93,7 @@ private:
         sv::graph::LineMark mark;
         QColor color;
         std::optional<double> lastY; // its newest sample's height
-        QString name, deviceName;    // the legend's lines (the device's when shown)
+        QString deviceName;          // the legend's second line, when shown
     };
     void drawLegend(QPainter& p, const QRectF& G, const QRectF& clip, const std::vector<Look>& looks, double f,
                     double e);

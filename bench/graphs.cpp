@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -79,11 +80,36 @@ std::unique_ptr<View> makeView(const List& list)
     auto v = std::make_unique<View>();
     v->resize(1100, 735);
     v->setUnits(1);
-    v->setReferenceTime(kRef);
+    if constexpr (std::is_base_of_v<SVSignalStrengthView, View>)
+        v->setReferenceTime(kRef);
     v->setItemHighlightEnabled(true);
     v->setNetworks(list);
     return v;
 }
+
+// Scans as scanning makes them: every record a new sample near its own
+// level, and the clock on by one scan.
+class Scanner {
+public:
+    Scanner(List& list, QDateTime& now) : m_list(list), m_now(now)
+    {
+        for (const auto& n : list)
+            m_levels.push_back(n->firstDataPoint()->rssiValue());
+    }
+    void scan()
+    {
+        m_now = m_now.addSecs(kStep);
+        for (qsizetype i = 0; i < m_list.size(); ++i)
+            m_list[i]->addDataPoint(
+                SVDataPoint(m_levels[std::size_t(i)] + int(m_rng.bounded(7)) - 3, -92, -1, -1, m_now));
+    }
+
+private:
+    List& m_list;
+    QDateTime& m_now;
+    std::vector<qint64> m_levels;
+    QRandomGenerator m_rng{7};
+};
 
 // One full repaint as a tick causes it: new records, then a paint.
 template <typename View>
@@ -136,29 +162,21 @@ void BM_SignalGraphTick(benchmark::State& state)
     // samples older than the last one's.
     static List list = makeList(8);
     static QDateTime now = kRef;
-    std::vector<qint64> levels;
-    for (const auto& n : list)
-        levels.push_back(n->firstDataPoint()->rssiValue());
+    Scanner scanner(list, now);
     auto view = makeView<SVSignalStrengthView>(list);
     view->setTimescale(state.range(0));
     QImage target(1100, 735, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator rng(7);
-    auto addScan = [&] {
-        now = now.addSecs(kStep);
-        for (qsizetype i = 0; i < list.size(); ++i)
-            list[i]->addDataPoint(SVDataPoint(levels[std::size_t(i)] + int(rng.bounded(7)) - 3, -92, -1, -1, now));
-    };
     // Until the names' images at each record's usual levels are kept, as
     // they are a few minutes into a survey.
     for (int warm = 0; warm < 150; ++warm) {
-        addScan();
+        scanner.scan();
         view->setReferenceTime(now);
         view->setNetworks(list);
         view->render(&target);
     }
     for (auto _ : state) {
         state.PauseTiming();
-        addScan();
+        scanner.scan();
         state.ResumeTiming();
         view->setReferenceTime(now);
         view->setNetworks(list);
@@ -247,6 +265,27 @@ void BM_SignalGraphWidest(benchmark::State& state) { signalAt(state, 3600); }
 BENCHMARK(BM_SignalGraph300s)->Apply(counts);
 BENCHMARK(BM_SignalGraphWidest)->Apply(counts);
 
+// Every line drawn again, as a change of span makes it: the span steps
+// between two next to each other from paint to paint.
+void wholeAt(benchmark::State& state, qint64 span)
+{
+    const List& list = listFor(1, int(state.range(0)));
+    auto view = makeView<SVSignalStrengthView>(list);
+    QImage target(1100, 735, QImage::Format_ARGB32_Premultiplied);
+    view->render(&target);
+    qint64 step = 0;
+    for (auto _ : state) {
+        view->setTimescale(span + (step++ % 2));
+        view->setNetworks(list);
+        view->render(&target);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_SignalWhole300s(benchmark::State& state) { wholeAt(state, 300); }
+void BM_SignalWholeWidest(benchmark::State& state) { wholeAt(state, 3599); }
+BENCHMARK(BM_SignalWhole300s)->Apply(counts);
+BENCHMARK(BM_SignalWholeWidest)->Apply(counts);
+
 // One record in 37 ad hoc, as in the shipped scenario: their lines dashed.
 void BM_SignalGraph300sAdHoc(benchmark::State& state) { signalAt(state, 300, 37); }
 void BM_SignalGraphWidestAdHoc(benchmark::State& state) { signalAt(state, 3600, 37); }
@@ -278,6 +317,41 @@ void BM_DetailChart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DetailChart)->Apply(counts);
+
+// A data tick at every size of survey: one sample more for every record
+// and the axis moved on by one scan, at the shortest span and the widest.
+void tickAt(benchmark::State& state, qint64 span)
+{
+    // Each run its own records and clock, so no run adds samples older than
+    // the last one's and the other benchmarks keep theirs.
+    const int count = int(state.range(0));
+    List list = makeList(1, count);
+    QDateTime now = kRef;
+    Scanner scanner(list, now);
+    auto view = makeView<SVSignalStrengthView>(list);
+    view->setTimescale(span);
+    QImage target(1100, 735, QImage::Format_ARGB32_Premultiplied);
+    auto tick = [&] {
+        view->setReferenceTime(now);
+        view->setNetworks(list);
+        view->render(&target);
+    };
+    for (int warm = 0; warm < 20; ++warm) {
+        scanner.scan();
+        tick();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        scanner.scan();
+        state.ResumeTiming();
+        tick();
+        benchmark::ClobberMemory();
+    }
+}
+void BM_SignalTick300s(benchmark::State& state) { tickAt(state, 300); }
+void BM_SignalTickWidest(benchmark::State& state) { tickAt(state, 3600); }
+BENCHMARK(BM_SignalTick300s)->Apply(counts);
+BENCHMARK(BM_SignalTickWidest)->Apply(counts);
 
 // The pointer along the highlighted line of the signal graph.
 void BM_Hover(benchmark::State& state)

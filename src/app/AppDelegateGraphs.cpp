@@ -130,9 +130,8 @@ void AppDelegate::graphsSelectionDidChange(bool anySelected, const std::shared_p
 
 void AppDelegate::setGraphsReferenceTime(const QDateTime& time)
 {
-    for (SVSignalStrengthView* v : {static_cast<SVSignalStrengthView*>(m_ssView),
-                                    static_cast<SVSignalStrengthView*>(m_spectrumView),
-                                    static_cast<SVSignalStrengthView*>(m_netView)})
+    // The spectrum shows no time.
+    for (SVSignalStrengthView* v : {m_ssView, static_cast<SVSignalStrengthView*>(m_netView)})
         if (v)
             v->setReferenceTime(time);
 }

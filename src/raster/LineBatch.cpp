@@ -74,6 +74,9 @@ struct LineBatch::Storage::Data {
     std::vector<double> widths; // device pixels
     std::vector<double> floors; // device row of an area's floor, NaN for a line
     std::vector<char> toTop;
+    // Whether a line counts as a point or more per column: -1 to tell by
+    // its own points, else as its maker says.
+    std::vector<signed char> dense;
     std::vector<QImage> images; // null for a line or an area
     std::vector<QPoint> origins; // device pixel of an image's top left
     std::vector<Kind> kinds;
@@ -366,13 +369,8 @@ __attribute__((target("avx2"))) void coversIntoMaskWide(const ColumnSlices* colu
 // The covers (0 to 255) of a column's rows from its four samples' slices,
 // [lo, hi] each, relative to the first row: what each slice covers of a
 // row, summed.
-void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
+void columnCoversNarrow(const float* lo, const float* hi, int rows, quint8* covers)
 {
-#ifdef SV_RASTER_AVX2
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return columnCoversWide(lo, hi, rows, covers);
-#endif
     const __m128 loV = _mm_load_ps(lo), hiV = _mm_load_ps(hi), none = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     auto inkAt = [&](int row) {
         const __m128 y = _mm_set1_ps(float(row));
@@ -403,17 +401,12 @@ void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
 
 // Writes each column's covers into the mask of the tile whose top row is
 // bandTop and first column from.
-void coversIntoMask(const ColumnSlices* columns, int count, CoverMask& mask, int bandTop, int from)
+void coversIntoMaskNarrow(const ColumnSlices* columns, int count, CoverMask& mask, int bandTop, int from)
 {
-#ifdef SV_RASTER_AVX2
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return coversIntoMaskWide(columns, count, mask, bandTop, from);
-#endif
     for (int i = 0; i < count; ++i) {
         const ColumnSlices& s = columns[i];
         quint8 covers[kBand];
-        columnCovers(s.lo, s.hi, s.last - s.first + 1, covers);
+        columnCoversNarrow(s.lo, s.hi, s.last - s.first + 1, covers);
         for (int row = s.first; row <= s.last; ++row)
             mask.rows[row - bandTop][s.column - from] = covers[row - s.first];
         mask.reach(s.first - bandTop, s.last - bandTop);
@@ -422,13 +415,8 @@ void coversIntoMask(const ColumnSlices* columns, int count, CoverMask& mask, int
 
 // Blends src over the rows of each of the tile's kStrip columns that ranges
 // holds, row by row: sixteen pixels of a row are one cache line.
-void blendRows(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 src, quint32 keep)
+void blendRowsNarrow(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 src, quint32 keep)
 {
-#ifdef SV_RASTER_AVX2
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return blendRowsWide(tile, stride, ranges, src, keep);
-#endif
     const __m128i srcV = _mm_set1_epi32(int(src)), keepV = _mm_set1_epi16(short(keep));
     __m128i tops[kStrip / 4], bottoms[kStrip / 4];
     for (int g = 0; g < kStrip / 4; ++g) {
@@ -448,13 +436,8 @@ void blendRows(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 sr
 }
 
 // Blends src over the tile's rows at the covers mask holds, and empties it.
-void blendCovers(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
+void blendCoversNarrow(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src)
 {
-#ifdef SV_RASTER_AVX2
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        return blendCoversWide(tile, stride, mask, src);
-#endif
     const __m128i zero = _mm_setzero_si128(), srcV = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero);
     for (int row = mask.first; row <= mask.last; ++row) {
         auto* line = reinterpret_cast<__m128i*>(tile + qsizetype(row) * stride);
@@ -509,11 +492,7 @@ void blendImageRow(quint32* px, const quint32* s, int n)
 {
     blendImagePixels(px, s, n);
 }
-void blendRows(uchar*, qsizetype, const RowRange&, quint32, quint32) {}
-void blendCovers(uchar*, qsizetype, CoverMask&, quint32) {}
-void coversIntoMask(const ColumnSlices*, int, CoverMask&, int, int) {}
-
-void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
+void columnCoversNarrow(const float* lo, const float* hi, int rows, quint8* covers)
 {
     for (int row = 0; row < rows; ++row) {
         float ink = 0;
@@ -523,6 +502,55 @@ void columnCovers(const float* lo, const float* hi, int rows, quint8* covers)
     }
 }
 #endif
+
+// The kernels the tiles run, one set per instruction set: each set does
+// the same integer steps, so every set gives the same pixels.
+struct KernelTable {
+    // The covers (0 to 255) of a column's rows from its four samples'
+    // slices, [lo, hi] each, relative to the first row: what each slice
+    // covers of a row, summed.
+    void (*columnCovers)(const float* lo, const float* hi, int rows, quint8* covers);
+    // Writes each column's covers into the mask of the tile whose top row
+    // is bandTop and first column from.
+    void (*coversIntoMask)(const ColumnSlices* columns, int count, CoverMask& mask, int bandTop, int from);
+    // Blends src over the rows of each of the tile's kStrip columns that
+    // ranges holds, row by row: sixteen pixels of a row are one cache line.
+    void (*blendRows)(uchar* tile, qsizetype stride, const RowRange& ranges, quint32 src, quint32 keep);
+    // Blends src over the tile's rows at the covers mask holds, and empties it.
+    void (*blendCovers)(uchar* tile, qsizetype stride, CoverMask& mask, quint32 src);
+};
+
+#ifdef __SSE2__
+constexpr KernelTable kNarrowKernels{columnCoversNarrow, coversIntoMaskNarrow, blendRowsNarrow, blendCoversNarrow};
+#else
+// Without SSE2 the tiles blend pixel by pixel (kRowBlend): only the covers.
+constexpr KernelTable kNarrowKernels{columnCoversNarrow, nullptr, nullptr, nullptr};
+#endif
+#ifdef SV_RASTER_AVX2
+constexpr KernelTable kWideKernels{columnCoversWide, coversIntoMaskWide, blendRowsWide, blendCoversWide};
+#endif
+
+const KernelTable* tableFor(Kernels set)
+{
+    switch (set) {
+    case Kernels::Narrow:
+        return &kNarrowKernels;
+    case Kernels::Wide:
+#ifdef SV_RASTER_AVX2
+        if (__builtin_cpu_supports("avx2"))
+            return &kWideKernels;
+#endif
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::atomic<const KernelTable*> gKernels{tableFor(Kernels::Wide) ? tableFor(Kernels::Wide) : &kNarrowKernels};
+
+const KernelTable& kernels()
+{
+    return *gKernels.load(std::memory_order_relaxed);
+}
 
 bool byColumn(const ColumnSpan& a, const ColumnSpan& b)
 {
@@ -619,92 +647,144 @@ struct Lanes {
 #endif
 };
 
-// What a pen width pixels wide (round ends and joins) draws along a
-// polyline whose x runs one way, within [firstColumn, lastColumn], column
-// by column, left to right: out(slices) for each column it reaches, rows
-// cut to [firstRow, lastRow]. Each column is sampled along kSamples
-// vertical lines, each slice exact, so the ink of a row is what the pen
-// covers of it, up to the sampling across.
-template <typename Emit>
-void walkPenSlices(std::span<const QPointF> points, double width, int firstColumn, int lastColumn, int firstRow,
-                   int lastRow, Emit&& out)
-{
-    constexpr int kSamples = 4;
-    const double r = width / 2;
-    // Columns nothing reaches stay empty.
-    const int c0 = firstColumn, c1 = lastColumn;
-    if (c0 > c1)
-        return;
-    // Each sample's slice, the four samples of a column side by side.
-    struct Slices {
-        Lanes lo, hi;
-    };
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    const Lanes inf = Lanes::all(kInf), negInf = Lanes::all(-kInf), zero = Lanes::all(0.0f);
-    alignas(16) static constexpr float kOffsets[kSamples] = {0.125f, 0.375f, 0.625f, 0.875f};
-    const Lanes offsets = Lanes::load(kOffsets);
-    thread_local std::vector<Slices> columns;
-    columns.assign(std::size_t(c1 - c0 + 1), Slices{inf, negInf});
-    const Lanes rf = Lanes::all(float(r)), r2 = Lanes::all(float(r * r));
-    // Widens column c's slices by [lo, hi] where lo <= hi.
-    auto widen = [&](int c, Lanes lo, Lanes hi) {
-        Slices& s = columns[std::size_t(c - c0)];
-        const Lanes in = lo <= hi;
-        s.lo = min(s.lo, select(in, lo, inf));
-        s.hi = max(s.hi, select(in, hi, negInf));
-    };
-    // The pen is the union of a disc at every point and a band along every
-    // segment; each is convex, and so is its slice on a vertical line.
-    auto disc = [&](QPointF v) {
-        const int from = std::max(c0, floorToInt(v.x() - r)), to = std::min(c1, floorToInt(v.x() + r));
+// What a pen width pixels wide (round ends and joins) draws across the
+// columns [firstColumn, lastColumn]: the union of a disc at every point
+// and a band along every segment. Each is convex, and so is its slice on a
+// vertical line; each column is sampled along kSamples vertical lines, each
+// slice exact, so the ink of a row is what the pen covers of it, up to the
+// sampling across.
+class PenSlices {
+public:
+    static constexpr int kSamples = 4;
+
+    PenSlices(double width, int firstColumn, int lastColumn)
+        : m_r(width / 2), m_c0(firstColumn), m_c1(lastColumn), m_rf(Lanes::all(float(m_r))),
+          m_r2(Lanes::all(float(m_r * m_r))), m_offsets(Lanes::load(kOffsets)), m_columns(columnsOfThisThread())
+    {
+        m_columns.assign(std::size_t(m_c1 - m_c0 + 1), Slices{m_inf, m_negInf});
+    }
+
+    void disc(QPointF v)
+    {
+        const int from = std::max(m_c0, floorToInt(v.x() - m_r)), to = std::min(m_c1, floorToInt(v.x() + m_r));
         const Lanes vy = Lanes::all(float(v.y()));
         for (int c = from; c <= to; ++c) {
-            const Lanes dx = Lanes::all(float(c - v.x())) + offsets;
-            const Lanes d2 = r2 - dx * dx;
-            const Lanes d = sqrt(max(d2, zero));
-            widen(c, select(zero <= d2, vy - d, inf), vy + d);
+            const Lanes dx = Lanes::all(float(c - v.x())) + m_offsets;
+            const Lanes d2 = m_r2 - dx * dx;
+            const Lanes d = sqrt(max(d2, m_zero));
+            widen(c, select(m_zero <= d2, vy - d, m_inf), vy + d);
         }
-    };
-    auto band = [&](QPointF a, QPointF b) {
+    }
+
+    // Across: |dx * nx + dy * ny| <= r; along: 0 <= dx * ux + dy * uy <= length.
+    void band(QPointF a, QPointF b)
+    {
         const double ex = b.x() - a.x(), ey = b.y() - a.y();
         const double length = std::sqrt(ex * ex + ey * ey);
         if (length <= 0)
             return;
-        // Across: |dx * nx + dy * ny| <= r; along: 0 <= dx * ux + dy * uy <= length.
-        const double ux = ex / length, uy = ey / length, nx = -uy, ny = ux;
-        const double reach = r * std::abs(nx);
-        const int from = std::max(c0, floorToInt(std::min(a.x(), b.x()) - reach));
-        const int to = std::min(c1, floorToInt(std::max(a.x(), b.x()) + reach));
-        const Lanes fnx = Lanes::all(float(nx)), fux = Lanes::all(float(ux)), ay = Lanes::all(float(a.y()));
-        const Lanes len = Lanes::all(float(length));
-        // An upright or flat band: one of the bounds does not depend on y.
-        if (ny == 0 || uy == 0) {
-            for (int c = from; c <= to; ++c) {
-                const Lanes dx = Lanes::all(float(c - a.x())) + offsets;
-                const Lanes across = dx * fnx, along = dx * fux;
-                Lanes lo, hi, outside;
-                if (ny == 0) {
-                    const Lanes inverseUy = Lanes::all(float(1 / uy));
-                    const Lanes q0 = (zero - along) * inverseUy, q1 = (len - along) * inverseUy;
-                    lo = min(q0, q1);
-                    hi = max(q0, q1);
-                    outside = rf < abs(across);
-                } else {
-                    const Lanes inverseNy = Lanes::all(float(1 / ny));
-                    const Lanes p0 = (zero - rf - across) * inverseNy, p1 = (rf - across) * inverseNy;
-                    lo = min(p0, p1);
-                    hi = max(p0, p1);
-                    outside = (along < zero) | (len < along);
-                }
-                widen(c, select(outside, inf, ay + lo), ay + hi);
-            }
-            return;
+        const Direction d{ex / length, ey / length, -ey / length, ex / length, length};
+        const double reach = m_r * std::abs(d.nx);
+        const int from = std::max(m_c0, floorToInt(std::min(a.x(), b.x()) - reach));
+        const int to = std::min(m_c1, floorToInt(std::max(a.x(), b.x()) + reach));
+        if (d.ny == 0 || d.uy == 0)
+            straightBand(a, d, from, to);
+        else
+            slantedBand(a, d, from, to);
+    }
+
+    // out(slices) for each column the pen reaches, left to right, its rows
+    // cut to [firstRow, lastRow] and its slices relative to its first row.
+    template <typename Emit>
+    void forEachColumn(int firstRow, int lastRow, Emit&& out) const
+    {
+        for (int c = m_c0; c <= m_c1; ++c) {
+            const Slices& s = m_columns[std::size_t(c - m_c0)];
+            const Lanes in = s.lo < s.hi;
+            ColumnSlices slices;
+            select(in, s.lo, m_inf).store(slices.lo);
+            select(in, s.hi, m_negInf).store(slices.hi);
+            const float* lo = slices.lo;
+            const float* hi = slices.hi;
+            const float top = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+            const float bottom = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+            if (!(top < bottom))
+                continue;
+            const int first = std::max(firstRow, floorToInt(top));
+            const int last = std::min(lastRow, std::max(floorToInt(top), -floorToInt(-bottom) - 1)); // ceil(bottom) - 1
+            if (first > last)
+                continue;
+            // A sample that misses the column empty.
+            const Lanes row0 = Lanes::all(float(first));
+            select(in, s.lo - row0, m_zero).store(slices.lo);
+            select(in, s.hi - row0, m_zero).store(slices.hi);
+            slices.column = c;
+            slices.first = first;
+            slices.last = last;
+            out(std::as_const(slices));
         }
-        // Each bound is a line in the sample's x: a start and a step a
-        // column, the lower and upper ones told apart by the signs once.
-        const double pStep = -nx / ny, qStep = -ux / uy, p0 = -r / ny, p1 = r / ny, q1 = length / uy;
+    }
+
+private:
+    // Each sample's slice, the four samples of a column side by side;
+    // a column nothing reaches stays empty (lo above hi).
+    struct Slices {
+        Lanes lo, hi;
+    };
+    // A segment's unit vector along (u) and across (n), and its length.
+    struct Direction {
+        double ux, uy, nx, ny, length;
+    };
+    static std::vector<Slices>& columnsOfThisThread()
+    {
+        thread_local std::vector<Slices> columns;
+        return columns;
+    }
+    alignas(16) static constexpr float kOffsets[kSamples] = {0.125f, 0.375f, 0.625f, 0.875f};
+
+    // Widens column c's slices by [lo, hi] where lo <= hi.
+    void widen(int c, Lanes lo, Lanes hi)
+    {
+        Slices& s = m_columns[std::size_t(c - m_c0)];
+        const Lanes in = lo <= hi;
+        s.lo = min(s.lo, select(in, lo, m_inf));
+        s.hi = max(s.hi, select(in, hi, m_negInf));
+    }
+
+    // An upright or flat band: one of its bounds does not depend on y.
+    void straightBand(QPointF a, const Direction& d, int from, int to)
+    {
+        const Lanes fnx = Lanes::all(float(d.nx)), fux = Lanes::all(float(d.ux)), ay = Lanes::all(float(a.y()));
+        const Lanes len = Lanes::all(float(d.length));
+        for (int c = from; c <= to; ++c) {
+            const Lanes dx = Lanes::all(float(c - a.x())) + m_offsets;
+            const Lanes across = dx * fnx, along = dx * fux;
+            Lanes lo, hi, outside;
+            if (d.ny == 0) {
+                const Lanes inverseUy = Lanes::all(float(1 / d.uy));
+                const Lanes q0 = (m_zero - along) * inverseUy, q1 = (len - along) * inverseUy;
+                lo = min(q0, q1);
+                hi = max(q0, q1);
+                outside = m_rf < abs(across);
+            } else {
+                const Lanes inverseNy = Lanes::all(float(1 / d.ny));
+                const Lanes p0 = (m_zero - m_rf - across) * inverseNy, p1 = (m_rf - across) * inverseNy;
+                lo = min(p0, p1);
+                hi = max(p0, p1);
+                outside = (along < m_zero) | (len < along);
+            }
+            widen(c, select(outside, m_inf, ay + lo), ay + hi);
+        }
+    }
+
+    // Each bound is a line in the sample's x: a start and a step a column,
+    // the lower and upper ones told apart by the signs once.
+    void slantedBand(QPointF a, const Direction& d, int from, int to)
+    {
+        const double pStep = -d.nx / d.ny, qStep = -d.ux / d.uy, p0 = -m_r / d.ny, p1 = m_r / d.ny;
+        const double q1 = d.length / d.uy;
         const Lanes pDx = Lanes::all(float(pStep)), qDx = Lanes::all(float(qStep));
-        const Lanes dx0 = Lanes::all(float(from - a.x())) + offsets;
+        const Lanes dx0 = Lanes::all(float(from - a.x())) + m_offsets;
         Lanes pLo = Lanes::all(float(a.y() + std::min(p0, p1))) + dx0 * pDx;
         Lanes pHi = Lanes::all(float(a.y() + std::max(p0, p1))) + dx0 * pDx;
         Lanes qLo = Lanes::all(float(a.y() + std::min(0.0, q1))) + dx0 * qDx;
@@ -716,39 +796,35 @@ void walkPenSlices(std::span<const QPointF> points, double width, int firstColum
             qLo = qLo + qDx;
             qHi = qHi + qDx;
         }
-    };
+    }
+
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    const double m_r;
+    const int m_c0, m_c1;
+    const Lanes m_inf = Lanes::all(kInf), m_negInf = Lanes::all(-kInf), m_zero = Lanes::all(0.0f);
+    const Lanes m_rf, m_r2, m_offsets;
+    std::vector<Slices>& m_columns;
+};
+
+// What a pen width pixels wide (round ends and joins) draws along a
+// polyline whose x runs one way, within [firstColumn, lastColumn], column
+// by column, left to right: out(slices) for each column it reaches, rows
+// cut to [firstRow, lastRow].
+template <typename Emit>
+void walkPenSlices(std::span<const QPointF> points, double width, int firstColumn, int lastColumn, int firstRow,
+                   int lastRow, Emit&& out)
+{
+    if (firstColumn > lastColumn)
+        return;
+    PenSlices pen(width, firstColumn, lastColumn);
     for (std::size_t j = 0; j < points.size(); ++j) {
         if (!walkablePoint(points[j]))
             continue;
-        disc(points[j]);
+        pen.disc(points[j]);
         if (j > 0 && walkablePoint(points[j - 1]))
-            band(points[j - 1], points[j]);
+            pen.band(points[j - 1], points[j]);
     }
-    for (int c = c0; c <= c1; ++c) {
-        const Slices& s = columns[std::size_t(c - c0)];
-        const Lanes in = s.lo < s.hi;
-        ColumnSlices slices;
-        select(in, s.lo, inf).store(slices.lo);
-        select(in, s.hi, negInf).store(slices.hi);
-        const float* lo = slices.lo;
-        const float* hi = slices.hi;
-        const float top = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-        const float bottom = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
-        if (!(top < bottom))
-            continue;
-        const int first = std::max(firstRow, floorToInt(top));
-        const int last = std::min(lastRow, std::max(floorToInt(top), -floorToInt(-bottom) - 1)); // ceil(bottom) - 1
-        if (first > last)
-            continue;
-        // Relative to the first row, a sample that misses the column empty.
-        const Lanes row0 = Lanes::all(float(first));
-        select(in, s.lo - row0, zero).store(slices.lo);
-        select(in, s.hi - row0, zero).store(slices.hi);
-        slices.column = c;
-        slices.first = first;
-        slices.last = last;
-        out(std::as_const(slices));
-    }
+    pen.forEachColumn(firstRow, lastRow, out);
 }
 
 // walkPenSlices with each column's covers: out(column, first row, last
@@ -768,8 +844,8 @@ void walkPenColumns(std::span<const QPointF> points, double width, int firstColu
             tallCovers.resize(std::size_t(rows));
             covers = tallCovers.data();
         }
-        columnCovers(s.lo, s.hi, rows, covers);
-        out(s.column, s.first, s.last, const_cast<const quint8*>(covers));
+        kernels().columnCovers(s.lo, s.hi, rows, covers);
+        out(s.column, s.first, s.last, std::as_const(covers));
     });
 }
 
@@ -799,6 +875,14 @@ std::optional<int> xDirection(std::span<const QPointF> points, bool overBreaks =
 
 } // namespace
 
+bool useKernels(Kernels set)
+{
+    const KernelTable* table = tableFor(set);
+    if (table)
+        gKernels.store(table, std::memory_order_relaxed);
+    return table != nullptr;
+}
+
 LineBatch::Storage::Storage() : d(std::make_unique<Data>()) {}
 
 LineBatch::Storage::~Storage() = default;
@@ -811,10 +895,13 @@ LineBatch::LineBatch(QPainter& p, const QRectF& clip, Storage& storage) : m_stor
         return;
     auto* image = static_cast<QImage*>(device);
     m_toDevice = p.combinedTransform();
+    // The painter holds the image's pixels: an image shared with another
+    // would be copied by bits() away from under it.
     if (image->format() != QImage::Format_ARGB32_Premultiplied || m_toDevice.type() > QTransform::TxScale
         || image->width() > std::numeric_limits<qint16>::max() - 2
-        || image->height() > std::numeric_limits<qint16>::max() - 2)
+        || image->height() > std::numeric_limits<qint16>::max() - 2 || !image->isDetached())
         return;
+    m_bits = image->bits();
     const QRectF box = m_toDevice.mapRect(clip).intersected(QRectF(0, 0, image->width(), image->height()));
     if (!box.isEmpty())
         m_box = QRect(QPoint(int(std::floor(box.left())), int(std::floor(box.top()))),
@@ -833,6 +920,7 @@ std::size_t LineBatch::append(const QColor& color)
         m_storage.widths.resize(m_count + 1);
         m_storage.floors.resize(m_count + 1);
         m_storage.toTop.resize(m_count + 1);
+        m_storage.dense.resize(m_count + 1);
         m_storage.images.resize(m_count + 1);
         m_storage.origins.resize(m_count + 1);
         m_storage.bounds.resize(m_count + 1);
@@ -841,6 +929,7 @@ std::size_t LineBatch::append(const QColor& color)
     m_storage.colors[m_count] = qPremultiply(color.rgba());
     m_storage.widths[m_count] = 1.0;
     m_storage.floors[m_count] = std::numeric_limits<double>::quiet_NaN();
+    m_storage.dense[m_count] = -1;
     if (!m_storage.images[m_count].isNull())
         m_storage.images[m_count] = QImage();
     return m_count++;
@@ -879,6 +968,10 @@ void LineBatch::addDashes(std::vector<std::vector<QPointF>>&& dashes, const QCol
     };
     std::vector<Line> lines;
     constexpr QPointF kBreak(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN());
+    // Whether the dashed line has a point or more per column, told by the
+    // dashes themselves rather than the gaps between them: so a few of its
+    // dashes are drawn the way all of them are.
+    double points = 0, across = 0;
     for (std::vector<QPointF>& dash : dashes) {
         if (dash.empty())
             continue;
@@ -889,6 +982,8 @@ void LineBatch::addDashes(std::vector<std::vector<QPointF>>&& dashes, const QCol
         }
         if (!(low <= high)) // no point of it can be drawn
             continue;
+        points += double(dash.size());
+        across += std::abs(dash.front().x() - dash.back().x()) * std::abs(sx) + 1.0;
         low -= half;
         high += half;
         // Onto a line whose dashes it clears by two columns, on the side the
@@ -907,8 +1002,12 @@ void LineBatch::addDashes(std::vector<std::vector<QPointF>>&& dashes, const QCol
         line->low = std::min(line->low, low);
         line->high = std::max(line->high, high);
     }
-    for (Line& line : lines)
+    for (Line& line : lines) {
+        const std::size_t before = m_count;
         add(std::move(line.points), color, width);
+        if (m_count > before)
+            m_storage.dense[before] = points >= 3 && points >= across ? 1 : 0;
+    }
 }
 
 void LineBatch::addArea(std::span<const QPointF> points, const QColor& color, double floorY, bool toTop)
@@ -1089,130 +1188,190 @@ bool LineBatch::lay(Layout& layout)
     return true;
 }
 
-// Maps item i to device pixels and works out where it lies: an area's
-// spans, a line's coverage column by column (once here, on the line's own
-// thread, rather than by every tile the column falls in).
+// Maps item i to device pixels and works out where it lies (once here,
+// on the item's own thread, rather than by every tile it falls in).
 void LineBatch::prepare(const Layout& layout, std::size_t i)
 {
     Storage::Data& st = m_storage;
-    const std::size_t strips = layout.strips, lines = layout.lines;
-    const int firstColumn = layout.firstColumn;
     if (st.kinds[i] == Kind::Image)
         return;
     // Only scaling and translation get here.
     const double sx = m_toDevice.m11(), sy = m_toDevice.m22(), dx = m_toDevice.dx(), dy = m_toDevice.dy();
     for (QPointF& point : st.points[i])
         point = QPointF(point.x() * sx + dx, point.y() * sy + dy);
-    if (st.kinds[i] == Kind::Area) {
-        thread_local std::vector<ColumnSpan> spans;
-        spans.clear();
-        appendColumnSpans(st.points[i], m_box.left(), m_box.right(), spans);
-        if (!spans.empty() && spans.front().column > spans.back().column)
-            std::reverse(spans.begin(), spans.end());
-        if (!std::is_sorted(spans.begin(), spans.end(), byColumn))
-            std::stable_sort(spans.begin(), spans.end(), byColumn);
-        if (spans.empty()) {
-            constexpr int none = std::numeric_limits<int>::max(), never = std::numeric_limits<int>::min();
-            st.bounds[i] = {none, never, none, never};
-            return;
-        }
-        double lo = st.floors[i], hi = lo;
-        for (const ColumnSpan& span : spans) {
-            lo = std::min({lo, span.lo, span.hi});
-            hi = std::max({hi, span.lo, span.hi});
-        }
-        st.bounds[i] = {int(std::floor(lo - st.widths[i])) - 1, int(std::ceil(hi + st.widths[i])) + 1,
-                        spans.front().column, spans.back().column};
-        // Each column's rows once here, rather than by every tile it crosses.
-        const double floorY = st.floors[i];
-        const bool toTop = st.toTop[i];
-        std::vector<AreaColumn>& columns = st.areaColumns[i];
-        columns.resize(spans.size());
-        for (std::size_t k = 0; k < spans.size(); ++k) {
-            const ColumnSpan& span = spans[k];
-            // Rows whose centre lies between the line and the floor.
-            const double line = toTop ? std::min(span.lo, span.hi) : (span.lo + span.hi) / 2;
-            const double upper = std::min(line, floorY), lower = std::max(line, floorY);
-            AreaColumn& c = columns[k];
-            c = {span.column, int(std::lround(upper)), int(std::lround(lower)) - 1, 0, 0};
-            if (toTop && upper >= m_box.top() && upper <= m_box.bottom()) {
-                // The part of the top pixel below the line.
-                c.edgeRow = int(std::floor(upper));
-                c.edgeCover = quint32((std::min(lower, c.edgeRow + 1.0) - upper) * 255.0 + 0.5);
-                c.top = std::max(c.top, c.edgeRow + 1);
-            }
-        }
+    if (st.kinds[i] == Kind::Area)
+        prepareArea(i);
+    else
+        prepareLine(layout, i);
+}
+
+// An area's rows in each column it covers.
+void LineBatch::prepareArea(std::size_t i)
+{
+    Storage::Data& st = m_storage;
+    thread_local std::vector<ColumnSpan> spans;
+    spans.clear();
+    appendColumnSpans(st.points[i], m_box.left(), m_box.right(), spans);
+    if (!spans.empty() && spans.front().column > spans.back().column)
+        std::reverse(spans.begin(), spans.end());
+    if (!std::is_sorted(spans.begin(), spans.end(), byColumn))
+        std::stable_sort(spans.begin(), spans.end(), byColumn);
+    if (spans.empty()) {
+        constexpr int none = std::numeric_limits<int>::max(), never = std::numeric_limits<int>::min();
+        st.bounds[i] = {none, never, none, never};
         return;
     }
+    double lo = st.floors[i], hi = lo;
+    for (const ColumnSpan& span : spans) {
+        lo = std::min({lo, span.lo, span.hi});
+        hi = std::max({hi, span.lo, span.hi});
+    }
+    st.bounds[i] = {int(std::floor(lo - st.widths[i])) - 1, int(std::ceil(hi + st.widths[i])) + 1,
+                    spans.front().column, spans.back().column};
+    // Each column's rows once here, rather than by every tile it crosses.
+    const double floorY = st.floors[i];
+    const bool toTop = st.toTop[i];
+    std::vector<AreaColumn>& columns = st.areaColumns[i];
+    columns.resize(spans.size());
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const ColumnSpan& span = spans[k];
+        // Rows whose centre lies between the line and the floor.
+        const double line = toTop ? std::min(span.lo, span.hi) : (span.lo + span.hi) / 2;
+        const double upper = std::min(line, floorY), lower = std::max(line, floorY);
+        AreaColumn& c = columns[k];
+        c = {span.column, int(std::lround(upper)), int(std::lround(lower)) - 1, 0, 0};
+        if (toTop && upper >= m_box.top() && upper <= m_box.bottom()) {
+            // The part of the top pixel below the line.
+            c.edgeRow = int(std::floor(upper));
+            c.edgeCover = quint32((std::min(lower, c.edgeRow + 1.0) - upper) * 255.0 + 0.5);
+            c.top = std::max(c.top, c.edgeRow + 1);
+        }
+    }
+}
 
+namespace {
+
+// A line's reach strip by strip as prepareLine works it out: its spans,
+// one per column, go into the line's slots of each strip, and each strip
+// notes the rows they touch.
+class LineReach {
+public:
+    LineReach(const QRect& box, int firstColumn, std::size_t strips, std::size_t lines, double width,
+              InkSpan* spanSlots, std::vector<StripReach>& reaches)
+        : m_box(box), m_firstColumn(firstColumn), m_lines(lines), m_width(width), m_slots(spanSlots),
+          m_reaches(reaches)
+    {
+        m_reaches.assign(strips, StripReach{std::numeric_limits<qint16>::max(), std::numeric_limits<qint16>::min(), 0, 0});
+    }
+
+    StripReach& strip(int column) { return m_reaches[std::size_t((column - m_firstColumn) / kStrip)]; }
+    // A row outside the box is never blended, whichever it is.
+    qint16 row(int r) const { return qint16(std::clamp(r, m_box.top() - 1, m_box.bottom() + 1)); }
+
+    // The ink a column's span [lo, hi] of the line's centre leaves, rows
+    // scaled to 0..255.
+    InkSpan inkFor(int column, double lo, double hi) const
+    {
+        const double half = m_width / 2;
+        const double upper = lo - half, lower = hi + half;
+        const int first = floorToInt(upper), last = floorToInt(lower);
+        const double ink = hairlineInk(ColumnSpan{column, lo, hi}, m_width);
+        const auto offset = quint8((column - m_firstColumn) % kStrip);
+        if (first == last)
+            return InkSpan{row(first), row(last), offset, scaled((lower - upper) * ink), 0, 0};
+        return InkSpan{row(first), row(last), offset, scaled((first + 1 - upper) * ink), scaled((lower - last) * ink),
+                       scaled(ink)};
+    }
+    // The strip of column takes in the rows of k.
+    void reachOut(StripReach& reach, const InkSpan& k, int column)
+    {
+        reach.firstRow = std::min(reach.firstRow, k.first);
+        reach.lastRow = std::max(reach.lastRow, k.last);
+        reachColumns(column, column);
+    }
+    // One span per column: each into its strip's slot.
+    void intoSlot(int column, double lo, double hi)
+    {
+        const std::size_t index = std::size_t((column - m_firstColumn) / kStrip);
+        StripReach& reach = m_reaches[index];
+        const InkSpan k = inkFor(column, lo, hi);
+        m_slots[index * m_lines * kStrip + reach.end++] = k;
+        reachOut(reach, k, column);
+    }
+    // Points j0 to j1 of a line the tiles walk themselves reach the box
+    // [x0, x1] x [y0, y1] widened by r: the strips it crosses note them.
+    void touch(std::size_t j0, std::size_t j1, double x0, double x1, double y0, double y1, double r)
+    {
+        const int from = std::max(m_box.left(), floorToInt(x0 - r)), to = std::min(m_box.right(), floorToInt(x1 + r));
+        if (from > to)
+            return;
+        const qint16 top = row(floorToInt(y0 - r)), bottom = row(floorToInt(y1 + r));
+        for (int s = (from - m_firstColumn) / kStrip; s <= (to - m_firstColumn) / kStrip; ++s) {
+            StripReach& reach = m_reaches[std::size_t(s)];
+            reach.firstRow = std::min(reach.firstRow, top);
+            reach.lastRow = std::max(reach.lastRow, bottom);
+            // The points from begin to end take in all that reach the strip.
+            const bool none = reach.begin == reach.end;
+            reach.begin = none ? quint32(j0) : std::min(reach.begin, quint32(j0));
+            reach.end = std::max(reach.end, quint32(j1 + 1));
+        }
+        reachColumns(from, to);
+    }
+    void reachColumns(int from, int to)
+    {
+        m_leftmost = std::min(m_leftmost, from);
+        m_rightmost = std::max(m_rightmost, to);
+    }
+    int leftmost() const { return m_leftmost; }
+    int rightmost() const { return m_rightmost; }
+
+private:
+    static quint8 scaled(double cover) { return quint8(std::min(255.0, cover * 255.0 + 0.5)); }
+
+    QRect m_box;
+    int m_firstColumn;
+    std::size_t m_lines;
+    double m_width;
+    InkSpan* m_slots;
+    std::vector<StripReach>& m_reaches;
+    int m_leftmost = std::numeric_limits<int>::max(), m_rightmost = std::numeric_limits<int>::min();
+};
+
+// Over a point or more per pixel column a wide pen draws no more than the
+// band of the points' spread, widened: one span a column.
+bool isDense(std::span<const QPointF> points, signed char told)
+{
+    if (told >= 0)
+        return told > 0;
+    return points.size() >= 3 && double(points.size()) >= std::abs(points.front().x() - points.back().x()) + 1.0;
+}
+
+} // namespace
+
+// A line's coverage column by column, and the strips and rows it reaches.
+void LineBatch::prepareLine(const Layout& layout, std::size_t i)
+{
+    Storage::Data& st = m_storage;
+    const std::size_t strips = layout.strips, lines = layout.lines;
+    const int firstColumn = layout.firstColumn;
     const std::size_t ordinal = std::size_t(st.ordinals[i]);
     // Worked out in a list of the thread's own, then copied beside the other
     // lines' reaches: lines side by side share cache lines, and threads
     // writing them column by column would take the lines from each other.
     thread_local std::vector<StripReach> own;
-    own.assign(strips, StripReach{std::numeric_limits<qint16>::max(), std::numeric_limits<qint16>::min(), 0, 0});
-    StripReach* reaches = own.data();
-    const double width = st.widths[i], half = width / 2;
-    auto scaled = [](double cover) { return quint8(std::min(255.0, cover * 255.0 + 0.5)); };
-    // A row outside the box is never blended, whichever it is.
-    auto row = [&](int r) { return qint16(std::clamp(r, m_box.top() - 1, m_box.bottom() + 1)); };
-    auto inkFor = [&](int column, double lo, double hi) {
-        const double upper = lo - half, lower = hi + half;
-        const int first = floorToInt(upper), last = floorToInt(lower);
-        const double ink = hairlineInk(ColumnSpan{column, lo, hi}, width);
-        const auto offset = quint8((column - firstColumn) % kStrip);
-        if (first == last)
-            return InkSpan{row(first), row(last), offset, scaled((lower - upper) * ink), 0, 0};
-        return InkSpan{row(first), row(last), offset, scaled((first + 1 - upper) * ink),
-                       scaled((lower - last) * ink), scaled(ink)};
-    };
-    int leftmost = std::numeric_limits<int>::max(), rightmost = std::numeric_limits<int>::min();
-    auto reachOut = [&](StripReach& reach, const InkSpan& k, int column) {
-        reach.firstRow = std::min(reach.firstRow, k.first);
-        reach.lastRow = std::max(reach.lastRow, k.last);
-        leftmost = std::min(leftmost, column);
-        rightmost = std::max(rightmost, column);
-    };
-    // One span per column: each into its strip's slot.
-    InkSpan* spanSlots = st.spanSlots.data() + ordinal * kStrip;
-    auto intoSlot = [&](int column, double lo, double hi) {
-        const std::size_t strip = std::size_t((column - firstColumn) / kStrip);
-        StripReach& reach = reaches[strip];
-        const InkSpan k = inkFor(column, lo, hi);
-        spanSlots[strip * lines * kStrip + reach.end++] = k;
-        reachOut(reach, k, column);
-    };
+    const double width = st.widths[i];
+    LineReach reach(m_box, firstColumn, strips, lines, width, st.spanSlots.data() + ordinal * kStrip, own);
     st.ownInks[i] = false;
     st.byCovers[i] = false;
-    const auto direction = width > 1.0 ? std::optional<int>() : xDirection(st.points[i]);
-    // Over a point or more per pixel column a wide pen draws no more
-    // than the band of the points' spread, widened: one span a column.
     const auto& points = st.points[i];
-    const bool dense = points.size() >= 3 && double(points.size()) >= std::abs(points.front().x() - points.back().x()) + 1.0;
-    if (width > 1.0 && !dense && xDirection(points, true)) {
+    const auto direction = width > 1.0 ? std::optional<int>() : xDirection(points);
+    if (width > 1.0 && !isDense(points, st.dense[i]) && xDirection(points, true)) {
         // A steep stretch takes several rows of differing ink in a column.
         // Each tile walks the line across its own columns as it blends,
         // with nothing kept between: here only where the tiles find it,
         // the rows its discs and bands may reach in each strip.
         st.byCovers[i] = true;
         const double r = width / 2;
-        auto touch = [&](std::size_t j0, std::size_t j1, double x0, double x1, double y0, double y1) {
-            const int from = std::max(m_box.left(), floorToInt(x0 - r)), to = std::min(m_box.right(), floorToInt(x1 + r));
-            if (from > to)
-                return;
-            const qint16 top = row(floorToInt(y0 - r)), bottom = row(floorToInt(y1 + r));
-            for (int strip = (from - firstColumn) / kStrip; strip <= (to - firstColumn) / kStrip; ++strip) {
-                StripReach& reach = reaches[strip];
-                reach.firstRow = std::min(reach.firstRow, top);
-                reach.lastRow = std::max(reach.lastRow, bottom);
-                // The points from begin to end take in all that reach the strip.
-                const bool none = reach.begin == reach.end;
-                reach.begin = none ? quint32(j0) : std::min(reach.begin, quint32(j0));
-                reach.end = std::max(reach.end, quint32(j1 + 1));
-            }
-            leftmost = std::min(leftmost, from);
-            rightmost = std::max(rightmost, to);
-        };
         // A segment's reach takes in its ends' discs: a point alone reaches out by itself.
         bool joined = false; // points[j] ends a walkable segment
         for (std::size_t j = 0; j < points.size(); ++j) {
@@ -1222,21 +1381,23 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
             }
             const bool next = j + 1 < points.size() && walkablePoint(points[j + 1]);
             if (!joined && !next)
-                touch(j, j, points[j].x(), points[j].x(), points[j].y(), points[j].y());
+                reach.touch(j, j, points[j].x(), points[j].x(), points[j].y(), points[j].y(), r);
             if (next)
-                touch(j, j + 1, std::min(points[j].x(), points[j + 1].x()), std::max(points[j].x(), points[j + 1].x()),
-                      std::min(points[j].y(), points[j + 1].y()), std::max(points[j].y(), points[j + 1].y()));
+                reach.touch(j, j + 1, std::min(points[j].x(), points[j + 1].x()),
+                            std::max(points[j].x(), points[j + 1].x()), std::min(points[j].y(), points[j + 1].y()),
+                            std::max(points[j].y(), points[j + 1].y()), r);
             joined = next;
         }
     } else if (direction) {
-        walkColumnsLeftToRight(st.points[i], *direction < 0, m_box.left(), m_box.right(), intoSlot);
+        walkColumnsLeftToRight(points, *direction < 0, m_box.left(), m_box.right(),
+                               [&](int column, double lo, double hi) { reach.intoSlot(column, lo, hi); });
     } else {
         thread_local std::vector<ColumnSpan> spans;
         spans.clear();
         if (width > 1.0)
-            appendWideColumnSpans(st.points[i], width, m_box.left(), m_box.right(), spans);
+            appendWideColumnSpans(points, width, m_box.left(), m_box.right(), spans);
         else
-            appendColumnSpans(st.points[i], m_box.left(), m_box.right(), spans);
+            appendColumnSpans(points, m_box.left(), m_box.right(), spans);
         if (!spans.empty() && spans.front().column > spans.back().column)
             std::reverse(spans.begin(), spans.end());
         if (!std::is_sorted(spans.begin(), spans.end(), byColumn))
@@ -1246,7 +1407,7 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
                                   }) == spans.end();
         if (onePerColumn) {
             for (const ColumnSpan& span : spans)
-                intoSlot(span.column, span.lo, span.hi);
+                reach.intoSlot(span.column, span.lo, span.hi);
         } else {
             // A line that turns back over a column keeps its spans in a
             // list of its own, strip after strip.
@@ -1254,24 +1415,24 @@ void LineBatch::prepare(const Layout& layout, std::size_t i)
             std::vector<InkSpan>& inks = st.inks[i];
             inks.clear();
             for (const ColumnSpan& span : spans) {
-                const std::size_t strip = std::size_t((span.column - firstColumn) / kStrip);
-                StripReach& reach = reaches[strip];
-                if (reach.begin == reach.end)
-                    reach.begin = reach.end = quint32(inks.size());
-                inks.push_back(inkFor(span.column, span.lo, span.hi));
-                ++reach.end;
-                reachOut(reach, inks.back(), span.column);
+                StripReach& r = reach.strip(span.column);
+                if (r.begin == r.end)
+                    r.begin = r.end = quint32(inks.size());
+                inks.push_back(reach.inkFor(span.column, span.lo, span.hi));
+                ++r.end;
+                reach.reachOut(r, inks.back(), span.column);
             }
         }
     }
+    const int leftmost = reach.leftmost(), rightmost = reach.rightmost();
     auto& b = st.bounds[i] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), leftmost, rightmost};
     for (std::size_t strip = 0; leftmost <= rightmost && strip < strips; ++strip) {
-        b.firstRow = std::min<int>(b.firstRow, reaches[strip].firstRow);
-        b.lastRow = std::max<int>(b.lastRow, reaches[strip].lastRow);
+        b.firstRow = std::min<int>(b.firstRow, own[strip].firstRow);
+        b.lastRow = std::max<int>(b.lastRow, own[strip].lastRow);
     }
     StripReach* shared = st.reaches.data() + ordinal;
     for (std::size_t strip = 0; strip < strips; ++strip)
-        shared[strip * lines] = reaches[strip];
+        shared[strip * lines] = own[strip];
 }
 
 // Lists each strip's items, so that a tile looks only at those that reach
@@ -1323,38 +1484,47 @@ void LineBatch::listStrips(const Layout& layout)
     }
 }
 
+// One tile as its items are blended into it: kStrip columns [from, to)
+// and the rows [bandTop, bandBottom] of one band, of which [r0, r1] lie
+// in the box.
+struct LineBatch::Tile {
+    const KernelTable& kernel;
+    uchar* bits;      // the image's
+    qsizetype stride;
+    int from, to, bandTop, bandBottom, r0, r1;
+    std::size_t strip;
+    // Covers and rows wait here where the tile lies inside the image.
+    bool byMask;
+    uchar* tileBits;
+    CoverMask mask;
+    RowRange wholeRows;
+    quint32* pixel(int column, int row) const
+    {
+        return reinterpret_cast<quint32*>(bits + qsizetype(row) * stride + qsizetype(column) * 4);
+    }
+};
+
 // Blends into one tile every item that reaches it, in the order they came.
 void LineBatch::blendTile(const Layout& layout, std::size_t tile)
 {
     const Storage::Data& st = m_storage;
-    const std::size_t strips = layout.strips, lines = layout.lines, bands = layout.bands;
-    const int firstColumn = layout.firstColumn;
-    // The painter is active on the image, which it has already detached:
-    // bits() must not detach again under it.
-    uchar* bits = const_cast<uchar*>(m_image->constBits());
-    const qsizetype stride = m_image->bytesPerLine();
-    const int boxTop = m_box.top(), boxBottom = m_box.bottom();
-    const int imageWidth = m_image->width(), imageHeight = m_image->height();
+    const std::size_t strips = layout.strips, bands = layout.bands;
     // Even strips first, then odd ones: tiles taken at the same moment
     // then never share the cache lines at a strip's edges.
     const std::size_t order = tile / bands, halfway = (strips + 1) / 2;
     const std::size_t strip = order < halfway ? 2 * order : 2 * (order - halfway) + 1;
-    const int from = firstColumn + int(strip) * kStrip, to = from + kStrip;
+    const int from = layout.firstColumn + int(strip) * kStrip, to = from + kStrip;
     const int bandTop = int(tile % bands) * kBand, bandBottom = bandTop + kBand - 1;
-    const int r0 = std::max(boxTop, bandTop), r1 = std::min(boxBottom, bandBottom);
-    const StripReach* reaches = st.reaches.data() + strip * lines;
-    const InkSpan* spanSlots = st.spanSlots.data() + strip * lines * kStrip;
+    const qsizetype stride = m_image->bytesPerLine();
+    Tile t{kernels(), m_bits, stride, from, to, bandTop, bandBottom, std::max(m_box.top(), bandTop),
+           std::min(m_box.bottom(), bandBottom), strip, kRowBlend && to <= m_image->width(),
+           m_bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride, {}, {}};
     // The tile's rows lie a stride apart: fetch them ahead of use.
-    const int prefetchFrom = std::max(0, from), prefetchTo = std::min(imageWidth, to) - 1;
-    for (int row = r0; prefetchFrom <= prefetchTo && row <= r1; ++row) {
-        __builtin_prefetch(bits + qsizetype(row) * stride + qsizetype(prefetchFrom) * 4, 1);
-        __builtin_prefetch(bits + qsizetype(row) * stride + qsizetype(prefetchTo) * 4, 1);
+    const int prefetchFrom = std::max(0, from), prefetchTo = std::min(m_image->width(), to) - 1;
+    for (int row = t.r0; prefetchFrom <= prefetchTo && row <= t.r1; ++row) {
+        __builtin_prefetch(t.pixel(prefetchFrom, row), 1);
+        __builtin_prefetch(t.pixel(prefetchTo, row), 1);
     }
-    // A line's covers wait in the mask where the tile's rows lie inside the image.
-    const bool byMask = kRowBlend && to <= imageWidth;
-    uchar* tileBits = bits + qsizetype(from) * 4 + qsizetype(bandTop) * stride;
-    CoverMask mask;
-    RowRange wholeRows;
     // Held here: the pixels' stores may alias anything, so the vector's own
     // pointer would be read again for every item.
     const Storage::Data::Bounds* bounds = st.bounds.data();
@@ -1363,134 +1533,156 @@ void LineBatch::blendTile(const Layout& layout, std::size_t tile)
         const std::size_t i = listed[at];
         if (const auto& b = bounds[i]; b.lastRow < bandTop || b.firstRow > bandBottom || b.lastColumn < from || b.firstColumn >= to)
             continue;
-        const Kind kind = st.kinds[i];
-        if (kind == Kind::Image) {
-            const QImage& im = st.images[i];
-            const QPoint o = st.origins[i];
-            const int c0 = std::max({from, o.x(), 0}), c1 = std::min({to, o.x() + im.width(), imageWidth});
-            const int y0 = std::max(bandTop, o.y()), y1 = std::min({imageHeight, bandBottom + 1, o.y() + im.height()});
-            for (int row = y0; c0 < c1 && row < y1; ++row)
-                blendImageRow(reinterpret_cast<quint32*>(bits + row * stride) + c0,
-                              reinterpret_cast<const quint32*>(im.constScanLine(row - o.y())) + (c0 - o.x()), c1 - c0);
-            continue;
+        switch (st.kinds[i]) {
+        case Kind::Image: blendImageInto(t, i); break;
+        case Kind::Line: blendLineInto(t, layout, i); break;
+        case Kind::Area: blendAreaInto(t, i); break;
         }
-        const quint32 src = st.colors[i];
-        const quint32 keep = 255 - qAlpha(src);
-        if (kind == Kind::Line) {
-            const std::size_t ordinal = std::size_t(st.ordinals[i]);
-            const StripReach& reach = reaches[ordinal];
-            if (reach.begin == reach.end || reach.lastRow < r0 || reach.firstRow > r1)
+    }
+}
+
+void LineBatch::blendImageInto(Tile& t, std::size_t i)
+{
+    const Storage::Data& st = m_storage;
+    const QImage& im = st.images[i];
+    const QPoint o = st.origins[i];
+    const int c0 = std::max({t.from, o.x(), 0}), c1 = std::min({t.to, o.x() + im.width(), m_image->width()});
+    const int y0 = std::max(t.bandTop, o.y()), y1 = std::min({m_image->height(), t.bandBottom + 1, o.y() + im.height()});
+    for (int row = y0; c0 < c1 && row < y1; ++row)
+        blendImageRow(t.pixel(c0, row), reinterpret_cast<const quint32*>(im.constScanLine(row - o.y())) + (c0 - o.x()),
+                      c1 - c0);
+}
+
+void LineBatch::blendLineInto(Tile& t, const Layout& layout, std::size_t i)
+{
+    const Storage::Data& st = m_storage;
+    const std::size_t ordinal = std::size_t(st.ordinals[i]);
+    const StripReach& reach = st.reaches[t.strip * layout.lines + ordinal];
+    if (reach.begin == reach.end || reach.lastRow < t.r0 || reach.firstRow > t.r1)
+        return;
+    if (st.byCovers[i])
+        blendWalkedLineInto(t, i, reach.begin, reach.end);
+    else
+        blendLineSpansInto(t, layout, i, reach.begin, reach.end);
+}
+
+// A wide line the tile walks itself: the points whose discs and bands
+// reach its columns, each column once, so each pixel takes one cover.
+void LineBatch::blendWalkedLineInto(Tile& t, std::size_t i, std::size_t begin, std::size_t end)
+{
+    const Storage::Data& st = m_storage;
+    const quint32 src = st.colors[i];
+    const int c0 = std::max(t.from, m_box.left()), c1 = std::min(t.to - 1, m_box.right());
+    if (c0 > c1)
+        return;
+    const auto reaching = std::span(st.points[i]).subspan(begin, end - begin);
+    const double width = st.widths[i];
+    if (t.byMask) {
+        // The tile's columns gathered, their covers worked out together.
+        ColumnSlices columns[kStrip];
+        int count = 0;
+        walkPenSlices(reaching, width, c0, c1, t.r0, t.r1, [&](const ColumnSlices& s) { columns[count++] = s; });
+        t.kernel.coversIntoMask(columns, count, t.mask, t.bandTop, t.from);
+        t.kernel.blendCovers(t.tileBits, t.stride, t.mask, src);
+        return;
+    }
+    walkPenColumns(reaching, width, c0, c1, t.r0, t.r1, [&](int c, int first, int last, const quint8* cover) {
+        for (int row = first; row <= last; ++row, ++cover)
+            if (*cover != 0)
+                blendOver(*t.pixel(c, row), src, *cover);
+    });
+}
+
+// A line's spans, one a column (or its own list where it turns back).
+void LineBatch::blendLineSpansInto(Tile& t, const Layout& layout, std::size_t i, std::size_t begin, std::size_t end)
+{
+    const Storage::Data& st = m_storage;
+    const quint32 src = st.colors[i];
+    const std::size_t ordinal = std::size_t(st.ordinals[i]);
+    // A line that turns back may blend a pixel twice: that one pixel by
+    // pixel, in its order.
+    const bool masked = t.byMask && !st.ownInks[i];
+    const InkSpan* inks = st.ownInks[i] ? st.inks[i].data()
+                                        : st.spanSlots.data() + (t.strip * layout.lines + ordinal) * kStrip;
+    for (const InkSpan* k = inks + begin; k != inks + end; ++k) {
+        const InkSpan& span = *k;
+        const int column = t.from + span.column;
+        if (masked) {
+            const int top = std::max(t.r0, int(span.first)), bottom = std::min(t.r1, int(span.last));
+            if (top > bottom)
                 continue;
-            if (st.byCovers[i]) {
-                // The points whose discs and bands reach the tile's columns.
-                const std::vector<QPointF>& points = st.points[i];
-                const double width = st.widths[i];
-                const std::size_t begin = reach.begin, end = reach.end;
-                const int c0 = std::max(from, m_box.left()), c1 = std::min(to - 1, m_box.right());
-                if (c0 > c1)
-                    continue;
-                // Each column once, so each pixel takes one cover.
-                const auto reaching = std::span(points).subspan(begin, end - begin);
-                if (byMask) {
-                    // The tile's columns gathered, their covers worked out together.
-                    ColumnSlices columns[kStrip];
-                    int count = 0;
-                    walkPenSlices(reaching, width, c0, c1, r0, r1, [&](const ColumnSlices& s) { columns[count++] = s; });
-                    coversIntoMask(columns, count, mask, bandTop, from);
-                    blendCovers(tileBits, stride, mask, src);
-                    continue;
-                }
-                walkPenColumns(reaching, width, c0, c1, r0, r1, [&](int c, int first, int last, const quint8* cover) {
-                    uchar* at = bits + qsizetype(c) * 4 + qsizetype(first) * stride;
-                    for (int row = first; row <= last; ++row, at += stride, ++cover)
-                        if (*cover != 0)
-                            blendOver(*reinterpret_cast<quint32*>(at), src, *cover);
-                });
+            if (span.innerCover == 255 && span.last - span.first >= 2) {
+                // Whole rows between the ends (a wide line's, a tall column
+                // of them): blended a row of the tile at a time at full
+                // strength, no covers to gather.
+                if (span.first >= t.r0 && span.firstCover != 0)
+                    blendOver(*t.pixel(column, span.first), src, span.firstCover);
+                if (span.last <= t.r1 && span.lastCover != 0)
+                    blendOver(*t.pixel(column, span.last), src, span.lastCover);
+                t.wholeRows.set(span.column, std::max(t.r0, span.first + 1), std::min(t.r1, span.last - 1));
                 continue;
             }
-            // A line that turns back may blend a pixel twice: that one
-            // pixel by pixel, in its order.
-            const bool masked = byMask && !st.ownInks[i];
-            const InkSpan* inks = st.ownInks[i] ? st.inks[i].data() : spanSlots + ordinal * kStrip;
-            for (const InkSpan* k = inks + reach.begin; k != inks + reach.end; ++k) {
-                const InkSpan& span = *k;
-                if (masked) {
-                    const int top = std::max(r0, int(span.first)), bottom = std::min(r1, int(span.last));
-                    if (top > bottom)
-                        continue;
-                    if (span.innerCover == 255 && span.last - span.first >= 2) {
-                        // Whole rows between the ends (a wide line's, a
-                        // tall column of them): blended a row of the tile
-                        // at a time at full strength, no covers to gather.
-                        uchar* column = bits + qsizetype(from + span.column) * 4;
-                        if (span.first >= r0 && span.firstCover != 0)
-                            blendOver(*reinterpret_cast<quint32*>(column + span.first * stride), src, span.firstCover);
-                        if (span.last <= r1 && span.lastCover != 0)
-                            blendOver(*reinterpret_cast<quint32*>(column + span.last * stride), src, span.lastCover);
-                        wholeRows.set(span.column, std::max(r0, span.first + 1), std::min(r1, span.last - 1));
-                        continue;
-                    }
-                    quint8* at = &mask.rows[top - bandTop][span.column];
-                    for (int row = top; row <= bottom; ++row, at += kStrip)
-                        *at = span.innerCover;
-                    if (span.first >= r0)
-                        mask.rows[span.first - bandTop][span.column] = span.firstCover;
-                    if (span.last <= r1 && span.last != span.first)
-                        mask.rows[span.last - bandTop][span.column] = span.lastCover;
-                    mask.reach(top - bandTop, bottom - bandTop);
-                    continue;
-                }
-                uchar* column = bits + qsizetype(from + span.column) * 4;
-                auto blendAt = [&](int row, quint32 c) {
-                    if (c != 0 && row >= r0 && row <= r1)
-                        blendOver(*reinterpret_cast<quint32*>(column + row * stride), src, c);
-                };
-                blendAt(span.first, span.firstCover);
-                if (span.first == span.last)
-                    continue;
-                blendAt(span.last, span.lastCover);
-                const quint32 inner = span.innerCover >= 255 ? src : byteMul(src, span.innerCover);
-                const int top = std::max(r0, span.first + 1), bottom = std::min(r1, span.last - 1);
-                uchar* at = column + qsizetype(top) * stride;
-                for (int row = top; row <= bottom; ++row, at += stride)
-                    blendOver(*reinterpret_cast<quint32*>(at), inner);
-            }
-            if (masked) {
-                blendCovers(tileBits, stride, mask, src);
-                if (!wholeRows.empty()) {
-                    blendRows(bits + qsizetype(from) * 4, stride, wholeRows, src, keep);
-                    wholeRows.clear();
-                }
-            }
+            quint8* at = &t.mask.rows[top - t.bandTop][span.column];
+            for (int row = top; row <= bottom; ++row, at += kStrip)
+                *at = span.innerCover;
+            if (span.first >= t.r0)
+                t.mask.rows[span.first - t.bandTop][span.column] = span.firstCover;
+            if (span.last <= t.r1 && span.last != span.first)
+                t.mask.rows[span.last - t.bandTop][span.column] = span.lastCover;
+            t.mask.reach(top - t.bandTop, bottom - t.bandTop);
             continue;
         }
-        const auto& columns = st.areaColumns[i];
-        if (columns.empty() || columns.back().column < from || columns.front().column >= to)
+        auto blendAt = [&](int row, quint32 c) {
+            if (c != 0 && row >= t.r0 && row <= t.r1)
+                blendOver(*t.pixel(column, row), src, c);
+        };
+        blendAt(span.first, span.firstCover);
+        if (span.first == span.last)
             continue;
-        // Most areas have a column of rows in every column they cross: look there first.
-        auto k = columns.begin() + std::clamp<std::ptrdiff_t>(from - columns.front().column, 0, std::ptrdiff_t(columns.size()) - 1);
-        if (k->column != from || (k != columns.begin() && std::prev(k)->column >= from))
-            k = std::lower_bound(columns.begin(), columns.end(), from,
-                                 [](const AreaColumn& c, int column) { return c.column < column; });
-        {
-            // Whole rows of the tile at once where the tile lies inside the image.
-            const bool byRows = kRowBlend && to <= imageWidth;
-            RowRange ranges;
-            for (; k != columns.end() && k->column < to; ++k) {
-                uchar* column = bits + qsizetype(k->column) * 4;
-                if (k->edgeCover != 0 && k->edgeRow >= r0 && k->edgeRow <= r1)
-                    blendOver(*reinterpret_cast<quint32*>(column + k->edgeRow * stride), src, k->edgeCover);
-                const int top = std::max(r0, k->top), bottom = std::min(r1, k->bottom);
-                if (byRows) {
-                    ranges.set(k->column - from, top, bottom);
-                    continue;
-                }
-                for (int row = top; row <= bottom; ++row)
-                    blendOver(*reinterpret_cast<quint32*>(column + row * stride), src);
-            }
-            if (byRows)
-                blendRows(bits + qsizetype(from) * 4, stride, ranges, src, keep);
+        blendAt(span.last, span.lastCover);
+        const quint32 inner = span.innerCover >= 255 ? src : byteMul(src, span.innerCover);
+        const int top = std::max(t.r0, span.first + 1), bottom = std::min(t.r1, span.last - 1);
+        for (int row = top; row <= bottom; ++row)
+            blendOver(*t.pixel(column, row), inner);
+    }
+    if (masked) {
+        t.kernel.blendCovers(t.tileBits, t.stride, t.mask, src);
+        if (!t.wholeRows.empty()) {
+            t.kernel.blendRows(t.bits + qsizetype(t.from) * 4, t.stride, t.wholeRows, src, 255 - qAlpha(src));
+            t.wholeRows.clear();
+        }
+    }
+}
+
+// An area's rows in the tile's columns.
+void LineBatch::blendAreaInto(Tile& t, std::size_t i)
+{
+    const Storage::Data& st = m_storage;
+    const auto& columns = st.areaColumns[i];
+    if (columns.empty() || columns.back().column < t.from || columns.front().column >= t.to)
+        return;
+    const quint32 src = st.colors[i];
+    // Most areas have a column of rows in every column they cross: look there first.
+    auto k = columns.begin()
+             + std::clamp<std::ptrdiff_t>(t.from - columns.front().column, 0, std::ptrdiff_t(columns.size()) - 1);
+    if (k->column != t.from || (k != columns.begin() && std::prev(k)->column >= t.from))
+        k = std::lower_bound(columns.begin(), columns.end(), t.from,
+                             [](const AreaColumn& c, int column) { return c.column < column; });
+    // Whole rows of the tile at once where the tile lies inside the image.
+    RowRange ranges;
+    for (; k != columns.end() && k->column < t.to; ++k) {
+        if (k->edgeCover != 0 && k->edgeRow >= t.r0 && k->edgeRow <= t.r1)
+            blendOver(*t.pixel(k->column, k->edgeRow), src, k->edgeCover);
+        const int top = std::max(t.r0, k->top), bottom = std::min(t.r1, k->bottom);
+        if (t.byMask) {
+            ranges.set(k->column - t.from, top, bottom);
             continue;
         }
-    }}
+        for (int row = top; row <= bottom; ++row)
+            blendOver(*t.pixel(k->column, row), src);
+    }
+    if (t.byMask)
+        t.kernel.blendRows(t.bits + qsizetype(t.from) * 4, t.stride, ranges, src, 255 - qAlpha(src));
+}
+
 } // namespace sv::raster

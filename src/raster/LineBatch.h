@@ -16,6 +16,13 @@ class QPainter;
 
 namespace sv::raster {
 
+// The instruction sets the batch's pixel kernels come in: every set gives
+// the same pixels. Batches use the widest the processor runs.
+enum class Kernels { Narrow /* SSE2, or plain code without it */, Wide /* AVX2 */ };
+// Makes later batches use set; false, and no change, where this processor
+// or build lacks it. For comparing the sets.
+bool useKernels(Kernels set);
+
 // Solid antialiased lines, areas and images blended straight into the
 // image a painter draws on. The raster engine pays dearly for every pixel
 // of a line; here the lines wait until flush() and are then blended strip
@@ -78,6 +85,7 @@ public:
 
 private:
     QImage* m_image = nullptr;
+    uchar* m_bits = nullptr; // m_image's pixels, as the painter draws them
     QTransform m_toDevice;
     QRect m_box; // device pixels
     QRectF m_clip; // the painter's coordinates
@@ -91,8 +99,18 @@ private:
     struct Layout;
     bool lay(Layout& layout);
     void prepare(const Layout& layout, std::size_t i);
+    void prepareArea(std::size_t i);
+    void prepareLine(const Layout& layout, std::size_t i);
     void listStrips(const Layout& layout);
     void blendTile(const Layout& layout, std::size_t tile);
+    // What blendTile does with each kind of item.
+    struct Tile;
+    void blendImageInto(Tile& t, std::size_t i);
+    void blendLineInto(Tile& t, const Layout& layout, std::size_t i);
+    // The line's points, or its spans, [begin, end) that reach the tile.
+    void blendWalkedLineInto(Tile& t, std::size_t i, std::size_t begin, std::size_t end);
+    void blendLineSpansInto(Tile& t, const Layout& layout, std::size_t i, std::size_t begin, std::size_t end);
+    void blendAreaInto(Tile& t, std::size_t i);
 
     // A new item of the given colour, its points empty.
     std::size_t append(const QColor& color);

@@ -411,9 +411,13 @@ std::vector<LineSegment> lineSegments(const SVDataPointBuffer& samples, const Li
         out.push_back(std::move(s));
         return out;
     }
-    const std::size_t first = firstVisibleSample(samples, in.referenceTime - in.timescale);
+    const double spanStart = in.referenceTime - in.timescale - in.beyond;
+    // A strip's walk ends within a few samples: no search for the span's
+    // start, no room for the whole of it.
+    const bool strip = std::isfinite(in.stopX);
+    const std::size_t first = strip ? 0 : firstVisibleSample(samples, spanStart);
     LineSegment current;
-    current.points.reserve(n - first);
+    current.points.reserve(strip ? 16 : n - first);
     Decimator decimator(current.points, in.pointsPerColumn);
     double prevTime = 0;
     bool havePrev = false;
@@ -429,7 +433,7 @@ std::vector<LineSegment> lineSegments(const SVDataPointBuffer& samples, const Li
         decimator.add(point(p));
         prevTime = t;
         havePrev = true;
-        if (in.referenceTime - t > in.timescale)
+        if (t < spanStart || current.points.back().x() < in.stopX)
             break;
     }
     decimator.flush();
@@ -451,7 +455,31 @@ QPolygonF segmentAreaPolygon(const LineSegment& s, double floorY)
     return polygon;
 }
 
-std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::span<const double> pattern)
+namespace {
+
+// Where in a dash pattern a phase (0 <= phase < the pattern's length) lies:
+// the dash or gap k, and how much of it is left.
+struct DashState {
+    std::size_t k = 0;
+    double left = 0;
+    bool on() const { return k % 2 == 0; }
+};
+DashState dashStateAt(std::span<const double> pattern, double phase)
+{
+    DashState st;
+    for (;; st.k = (st.k + 1) % pattern.size()) {
+        if (phase < pattern[st.k] || st.k + 1 == pattern.size()) {
+            st.left = std::max(pattern[st.k] - phase, 0.0);
+            return st;
+        }
+        phase -= pattern[st.k];
+    }
+}
+
+// The dashes of a polyline. phaseAt(j), when given, sets where in the
+// pattern point j lies; without it the pattern runs on from the first point.
+std::vector<std::vector<QPointF>> walkDashes(std::span<const QPointF> points, std::span<const double> pattern,
+                                             const std::function<double(std::size_t)>& phaseAt)
 {
     std::vector<std::vector<QPointF>> out;
     if (points.empty())
@@ -462,16 +490,24 @@ std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::s
         out.emplace_back(points.begin(), points.end());
         return out;
     }
-    std::size_t k = 0;
-    double left = pattern[0]; // of the current dash or gap
-    bool on = true;
+    DashState st = phaseAt ? dashStateAt(pattern, phaseAt(0)) : DashState{0, pattern[0]};
+    bool on = st.on();
     std::vector<QPointF> dash{points[0]};
     for (std::size_t j = 1; j < points.size(); ++j) {
         const QPointF a = points[j - 1], b = points[j];
+        if (phaseAt && j > 1) {
+            st = dashStateAt(pattern, phaseAt(j - 1));
+            if (on != st.on()) {
+                if (on && dash.size() > 1)
+                    out.push_back(std::move(dash));
+                dash.assign(1, a);
+                on = st.on();
+            }
+        }
         const double length = QLineF(a, b).length();
         double at = 0;
-        while (length - at > left) {
-            at += left;
+        while (length - at > st.left) {
+            at += st.left;
             const QPointF q = a + (b - a) * (at / length);
             if (on) {
                 dash.push_back(q);
@@ -479,10 +515,10 @@ std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::s
             }
             dash.assign(1, q);
             on = !on;
-            k = (k + 1) % pattern.size();
-            left = pattern[k];
+            st.k = (st.k + 1) % pattern.size();
+            st.left = pattern[st.k];
         }
-        left -= length - at;
+        st.left -= length - at;
         if (on)
             dash.push_back(b);
     }
@@ -490,6 +526,41 @@ std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::s
     if (on && (dash.size() > 1 || points.size() == 1))
         out.push_back(std::move(dash));
     return out;
+}
+
+} // namespace
+
+std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::span<const double> pattern)
+{
+    return walkDashes(points, pattern, {});
+}
+
+std::vector<std::vector<QPointF>> timeAnchoredDashes(std::span<const QPointF> points, std::span<const double> pattern,
+                                                     double anchorX)
+{
+    double period = 0;
+    for (const double d : pattern)
+        period += d;
+    if (!(period > 0) || !std::isfinite(period))
+        return walkDashes(points, pattern, {});
+    return walkDashes(points, pattern, [&](std::size_t j) {
+        const double phase = std::fmod(anchorX - points[j].x(), period);
+        return phase < 0 ? phase + period : phase;
+    });
+}
+
+double wholePixelReferenceTime(double referenceTime, double pixelsPerSecond, qint64* column)
+{
+    if (!(pixelsPerSecond > 0) || !std::isfinite(pixelsPerSecond) || !std::isfinite(referenceTime)
+        || std::abs(referenceTime * pixelsPerSecond) > 1e15) {
+        if (column)
+            *column = 0;
+        return referenceTime;
+    }
+    const double k = std::round(referenceTime * pixelsPerSecond);
+    if (column)
+        *column = qint64(k);
+    return k / pixelsPerSecond;
 }
 
 BubbleGeometry bubble(const QRectF& G, double x, double y, double textWidth, double textHeight, Scale s)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -140,6 +141,12 @@ struct LineInput {
     double referenceTime = 0;
     // At most this many points per pixel column are kept (0: all).
     int pointsPerColumn = 4;
+    // The walk also stops after the first sample left of this x: a strip
+    // at the right needs no more.
+    double stopX = -std::numeric_limits<double>::infinity();
+    // Seconds the walk goes on past the span's start, for a drawing that
+    // reaches left of the chart.
+    double beyond = 0;
 };
 // The record's line over the span: segments split where two samples lie
 // more than 60 s apart. Walks from the newest sample back to the first one
@@ -151,6 +158,19 @@ QPolygonF segmentAreaPolygon(const LineSegment& s, double floorY);
 // point) leaves of a polyline, each a polyline of its own; the whole line
 // when a length is not above 0.
 std::vector<std::vector<QPointF>> dashes(std::span<const QPointF> points, std::span<const double> pattern);
+
+// The same with the pattern anchored to time rather than to the line's
+// first point: each point of the line (newest first, x falling) starts
+// where the pattern stands at its x counted from anchorX, the x of a fixed
+// time. A line drawn again after more samples came keeps its dashes where
+// they were.
+std::vector<std::vector<QPointF>> timeAnchoredDashes(std::span<const QPointF> points, std::span<const double> pattern,
+                                                     double anchorX);
+// The reference time moved to the nearest whole pixel of a time axis of
+// pixelsPerSecond (device pixels): between two such times every point of a
+// line moves by whole pixels, so a drawing kept and shifted by them is the
+// drawing made afresh. *column gets the reference in those pixels.
+double wholePixelReferenceTime(double referenceTime, double pixelsPerSecond, qint64* column = nullptr);
 
 // ---- hover bubble ----
 

@@ -35,7 +35,7 @@ bool groupHighlighted(const SVNetwork& n, bool includeMembers)
 
 } // namespace
 
-SVSpectrumView::SVSpectrumView(QWidget* parent) : SVSignalStrengthView(parent)
+SVSpectrumView::SVSpectrumView(QWidget* parent) : SVGraphCanvas(parent)
 {
     m_skipDFS = sv::UserDefaults::standardUserDefaults().boolForKey(SVDefaultsKey::HideDFSChannels);
     setDisplayAnnotations(true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/SVSignalStrengthView.h"
+#include "views/SVGraphCanvas.h"
 
 #include <optional>
 #include <span>
@@ -9,7 +9,7 @@
 // every record is a shape over its channel width up to its latest level.
 // Reads "HideDFSChannels", "HideChannelGraphs" and "ShowNetworkLabel" at
 // every drawing pass.
-class SVSpectrumView : public SVSignalStrengthView {
+class SVSpectrumView : public SVGraphCanvas {
     Q_OBJECT
 public:
     explicit SVSpectrumView(QWidget* parent = nullptr);
@@ -24,8 +24,6 @@ public:
 
 protected:
     void drawCached(QPainter& p, const QRectF& R) override;
-    void drawOverlay(QPainter&, const QRectF&) override {}
-    void pointerMoved(QPointF) override {}
 
 private:
     // A record's shape in pane P, worked out apart from the drawing (on any

@@ -167,9 +167,9 @@ TEST(ChartLayout, ColumnsAndTheAnnotationsOptionReachBothGraphs)
     const int notes = networkColumnIndex(QStringLiteral("ANNOTATIONS"));
     ASSERT_GE(device, 0);
     ASSERT_GE(notes, 0);
-    SVSignalStrengthView* graphs[] = {w.app->ssView(), w.app->spectrumView()};
+    SVGraphCanvas* graphs[] = {w.app->ssView(), w.app->spectrumView()};
     // At start-up the graphs follow the columns as restored.
-    for (SVSignalStrengthView* g : graphs) {
+    for (SVGraphCanvas* g : graphs) {
         EXPECT_EQ(g->displayDeviceName(), !header->isSectionHidden(device));
         EXPECT_EQ(g->displayAnnotations(), !header->isSectionHidden(notes));
     }
@@ -192,7 +192,7 @@ TEST(ChartLayout, ColumnsAndTheAnnotationsOptionReachBothGraphs)
     for (const Step& s : steps) {
         sv::test::setDisplayAnnotationsOption(*w.app, s.option);
         sv::test::setColumnShown(*w.app, QLatin1String(s.column), !s.hidden);
-        for (SVSignalStrengthView* g : graphs) {
+        for (SVGraphCanvas* g : graphs) {
             EXPECT_EQ(g->displayDeviceName(), s.deviceNames) << s.what;
             EXPECT_EQ(g->displayAnnotations(), s.annotations) << s.what;
         }

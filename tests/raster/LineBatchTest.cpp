@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -495,4 +497,49 @@ TEST(LineBatch, FinishesOnTheCallersThreadWhileThePoolIsBusy)
     changed.notify_all();
     pool->waitForDone();
     EXPECT_EQ(runs.load(), 200);
+}
+
+// Every set of pixel kernels the processor runs gives the same bytes: the
+// same scene of lines, wide and thin, steep and dense, areas and an image,
+// drawn with each set.
+TEST(LineBatch, EveryKernelSetGivesTheSameBytes)
+{
+    auto draw = [] {
+        QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(10, 20, 40));
+        QPainter p(&image);
+        p.setTransform(QTransform(1, 0, 0, -1, 0, 300));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        LineBatch::Storage storage;
+        LineBatch batch(p, QRectF(3, 2, 290, 294), storage);
+        EXPECT_TRUE(batch.isValid());
+        std::vector<QPointF> zigzag, dense, steep;
+        for (int i = 0; i <= 60; ++i)
+            zigzag.emplace_back(300 - 5.3 * i, 150 + 40 * std::sin(i * 0.9));
+        for (int i = 0; i <= 600; ++i)
+            dense.emplace_back(290 - 0.45 * i, 60 + 25 * std::sin(i * 0.37));
+        for (int i = 0; i <= 12; ++i)
+            steep.emplace_back(20 + 1.7 * i, i % 2 ? 20.0 : 280.0);
+        batch.addArea(zigzag, QColor(200, 40, 40, 150), 10);
+        batch.add(zigzag, QColor(255, 200, 0, 204), 2.0);
+        batch.add(zigzag, QColor(0, 200, 255, 230), 3.0);
+        batch.add(dense, QColor(40, 255, 40, 200), 2.0);
+        batch.add(steep, QColor(255, 255, 255, 180), 2.0);
+        batch.add(steep, QColor(255, 0, 255, 255), 1.0);
+        batch.addArea(dense, QColor(40, 40, 255, 120), 5, true);
+        QImage text(40, 12, QImage::Format_ARGB32_Premultiplied);
+        text.fill(QColor(128, 128, 128, 128));
+        batch.addImage(text, QPoint(250, 20));
+        batch.flush();
+        return image;
+    };
+    ASSERT_TRUE(sv::raster::useKernels(sv::raster::Kernels::Narrow));
+    const QImage narrow = draw();
+    if (!sv::raster::useKernels(sv::raster::Kernels::Wide))
+        GTEST_SKIP() << "no wider kernels on this processor";
+    const QImage wide = draw();
+    ASSERT_EQ(narrow.sizeInBytes(), wide.sizeInBytes());
+    EXPECT_EQ(0, std::memcmp(narrow.constBits(), wide.constBits(), std::size_t(narrow.sizeInBytes())));
+    // Something was drawn, with each kind of kernel.
+    EXPECT_NE(narrow.pixel(150, 150), QColor(10, 20, 40).rgba());
 }

@@ -44,7 +44,8 @@ std::unique_ptr<View> graph(int w = 1100, int h = 735)
 {
     auto v = std::make_unique<View>();
     v->resize(w, h);
-    v->setReferenceTime(kNow);
+    if constexpr (std::is_base_of_v<SVSignalStrengthView, View>)
+        v->setReferenceTime(kNow);
     v->setNowFunction([] { return kNow; });
     return v;
 }

@@ -3,6 +3,7 @@
 #include "model/SVNetwork.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/SVGraphDrag.h"
 #include "views/SVNetworkDetailsView.h"
 #include "views/SVSignalStrengthView.h"
 #include "views/SVSpectrumView.h"
@@ -43,7 +44,8 @@ std::unique_ptr<View> makeView(int w = 1100, int h = 735)
 {
     auto v = std::make_unique<View>();
     v->resize(w, h);
-    v->setReferenceTime(kRef);
+    if constexpr (std::is_base_of_v<SVSignalStrengthView, View>)
+        v->setReferenceTime(kRef);
     v->setNowFunction([] { return kRef; });
     return v;
 }
@@ -255,11 +257,11 @@ TEST(SignalStrengthView, AltKeyZoomAndDragData)
     const QImage image = view->imageWithSubviews();
     QString file;
     std::unique_ptr<QMimeData> data(view->makeDragData(image, &file));
-    EXPECT_TRUE(SVSignalStrengthView::isGraphDrag(data.get()));
+    EXPECT_TRUE(sv::isGraphDrag(data.get()));
     // Named by the user's own clock time.
     EXPECT_EQ(QFileInfo(file).fileName(), "skyvane_" + kRef.toLocalTime().toString("yyyyMMdd_HHmmss") + ".png");
     EXPECT_TRUE(QFileInfo(file).isFile());
-    EXPECT_EQ(QFileInfo(file).dir().path(), SVSignalStrengthView::dragFolder());
+    EXPECT_EQ(QFileInfo(file).dir().path(), sv::graphDragFolder());
     // Every format asked for gets its data, however often and in whatever order.
     for (int round = 0; round < 2; ++round) {
         EXPECT_TRUE(data->data("image/tiff").startsWith("II*"));
@@ -272,7 +274,7 @@ TEST(SignalStrengthView, AltKeyZoomAndDragData)
     std::unique_ptr<QMimeData> none(view->makeDragData(QImage(), &file));
     EXPECT_TRUE(file.isEmpty());
     EXPECT_FALSE(none->hasUrls());
-    EXPECT_FALSE(SVSignalStrengthView::isGraphDrag(nullptr));
+    EXPECT_FALSE(sv::isGraphDrag(nullptr));
 }
 
 // Every run that drags, even only to cancel, made a folder of PNG files in
@@ -289,12 +291,12 @@ TEST(SignalStrengthView, DragFilesGoWithTheirFolder)
     const QString folder = QFileInfo(first).dir().path();
     EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("skyvane-"));
 
-    SVSignalStrengthView::removeDragFolder(); // what quitting does
+    sv::removeGraphDragFolder(); // what quitting does
     EXPECT_FALSE(QFileInfo::exists(folder));
     // A later drag of the same run gets a folder again.
     std::unique_ptr<QMimeData> c(view->makeDragData(view->imageWithSubviews(), &first));
     EXPECT_TRUE(QFileInfo(first).isFile());
-    EXPECT_EQ(QFileInfo(first).dir().path(), SVSignalStrengthView::dragFolder());
+    EXPECT_EQ(QFileInfo(first).dir().path(), sv::graphDragFolder());
 }
 
 TEST(SpectrumView, DFSChannelsFollowTheSettingAndTheRecords)

@@ -81,7 +81,7 @@ struct KeySlot {
 // remembers where each key asked for sits, so a million samples are
 // searched once rather than once each.
 struct Shape {
-    std::string raw; // the key refs as they lie in the file
+    std::string raw; // the key refs, copied out of the file once
     struct Answer {
         quint64 generation;
         qint64 position; // -1: absent
@@ -134,6 +134,16 @@ private:
     size_t used = 0;
 };
 
+// Ref i of refs copied out of the file (refSize bytes each, big-endian).
+quint64 refIn(std::string_view refs, quint64 i, int refSize)
+{
+    const char* p = refs.data() + i * quint64(refSize);
+    quint64 value = 0;
+    for (int b = 0; b < refSize; ++b)
+        value = (value << 8) | quint8(p[b]);
+    return value;
+}
+
 struct StringHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -175,6 +185,19 @@ private:
     quint64 m_objects, m_bytes;
     std::vector<Node> m_tree;
 };
+
+// The bytes of a mapped file can change under the reader (another program
+// writing the file in place): each value is copied out once, and only the
+// copy is checked and used. The empty asm keeps the compiler from reading
+// the file again in place of the copy.
+template <typename T>
+T loadOnce(const uchar* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    asm volatile("" : "+r"(value));
+    return value;
+}
 
 Kind kindOf(const QStringList& chain)
 {
@@ -247,6 +270,7 @@ struct KeyedUnarchiver::Private : FileView {
     quint64 slotGeneration = 0;
     std::unordered_map<std::string, std::unique_ptr<Shape>, StringHash, std::equal_to<>> shapes;
     Shape* lastShape = nullptr;
+    std::string keyRefs; // an object's key refs, copied out of the file
 
     void forgetClasses()
     {
@@ -276,13 +300,13 @@ struct KeyedUnarchiver::Private : FileView {
             return damaged("a value lies outside the file");
         const uchar* p = bytes + at;
         switch (n) {
-        case 1: value = p[0]; break;
-        case 2: value = qFromBigEndian<quint16>(p); break;
-        case 4: value = qFromBigEndian<quint32>(p); break;
-        case 8: value = qFromBigEndian<quint64>(p); break;
+        case 1: value = loadOnce<quint8>(p); break;
+        case 2: value = qFromBigEndian(loadOnce<quint16>(p)); break;
+        case 4: value = qFromBigEndian(loadOnce<quint32>(p)); break;
+        case 8: value = qFromBigEndian(loadOnce<quint64>(p)); break;
         default:
             for (int i = 0; i < n; ++i)
-                value = (value << 8) | p[i];
+                value = (value << 8) | loadOnce<quint8>(p + i);
         }
         return true;
     }
@@ -303,7 +327,7 @@ struct KeyedUnarchiver::Private : FileView {
         quint64 at = 0;
         if (!offsetOf(ref, at))
             return false;
-        const quint8 marker = bytes[at++];
+        const quint8 marker = loadOnce<quint8>(bytes + at++);
         o.type = marker >> 4;
         o.low = marker & 0x0f;
         o.count = o.low;
@@ -344,7 +368,7 @@ struct KeyedUnarchiver::Private : FileView {
         if (unit && o.low == 0x0f) {
             if (at >= tableOffset)
                 return damaged("a count lies outside the file");
-            const quint8 countMarker = bytes[at++];
+            const quint8 countMarker = loadOnce<quint8>(bytes + at++);
             if ((countMarker >> 4) != Int || (countMarker & 0x0f) > 3)
                 return damaged("a count is not an integer");
             if (!readBig(at, 1 << (countMarker & 0x0f), o.count, tableOffset))
@@ -491,7 +515,7 @@ struct KeyedUnarchiver::Private : FileView {
                 return a.position >= 0
                        && ref(frame.dict.keys + (frame.dict.count + quint64(a.position)) * quint64(refSize), valueRef);
         qint64 position = -1;
-        const bool found = findSlot(frame.dict, slot, valueRef, &position);
+        const bool found = findSlot(frame.dict, slot, valueRef, &position, frame.shape->raw);
         if (!ok())
             return false;
         if (frame.shape->answers.size() < 64)
@@ -499,10 +523,19 @@ struct KeyedUnarchiver::Private : FileView {
         return found;
     }
 
-    Shape* shapeOf(const Dictionary& dict)
+    // Copies the key refs of dict out of the file into keyRefs, once.
+    const std::string& copyKeyRefs(const Dictionary& dict)
     {
         // object() has checked that the refs lie inside the file.
-        const std::string_view raw(reinterpret_cast<const char*>(bytes + dict.keys), size_t(dict.count) * size_t(refSize));
+        keyRefs.assign(reinterpret_cast<const char*>(bytes + dict.keys), size_t(dict.count) * size_t(refSize));
+        return keyRefs;
+    }
+
+    Shape* shapeOf(const Dictionary& dict)
+    {
+        // Looked up and kept from one copy, so what is kept is what was
+        // looked for however the file changes meanwhile.
+        const std::string& raw = copyKeyRefs(dict);
         if (lastShape && lastShape->raw == raw)
             return lastShape;
         if (auto it = shapes.find(raw); it != shapes.end())
@@ -510,9 +543,9 @@ struct KeyedUnarchiver::Private : FileView {
         if (shapes.size() >= MaxShapes)
             return nullptr;
         auto shape = std::make_unique<Shape>();
-        shape->raw.assign(raw);
+        shape->raw = raw;
         lastShape = shape.get();
-        shapes.emplace(shape->raw, std::move(shape));
+        shapes.emplace(raw, std::move(shape));
         return lastShape;
     }
 
@@ -539,15 +572,23 @@ struct KeyedUnarchiver::Private : FileView {
         return false;
     }
 
-    bool findSlot(const Dictionary& dict, KeySlot& slot, quint64& valueRef, qint64* position)
+    // keyRefs: the dictionary's key refs when already copied out of the file.
+    bool findSlot(const Dictionary& dict, KeySlot& slot, quint64& valueRef, qint64* position,
+                  std::optional<std::string_view> keyRefs = std::nullopt)
     {
         const quint64 values = dict.keys + dict.count * quint64(refSize);
+        auto keyRef = [&](quint64 i, quint64& k) {
+            if (!keyRefs)
+                return ref(dict.keys + i * quint64(refSize), k);
+            k = refIn(*keyRefs, i, refSize);
+            return true;
+        };
         // Writers store each key text once, so the ref that matched last time
         // usually matches again: compare refs before texts.
         if (slot.ref != NoRef) {
             for (quint64 i = 0; i < dict.count; ++i) {
                 quint64 k = 0;
-                if (!ref(dict.keys + i * quint64(refSize), k))
+                if (!keyRef(i, k))
                     return false;
                 if (k == slot.ref) {
                     if (position)
@@ -559,7 +600,7 @@ struct KeyedUnarchiver::Private : FileView {
         for (quint64 i = 0; i < dict.count; ++i) {
             quint64 k = 0;
             bool matches = false;
-            if (!ref(dict.keys + i * quint64(refSize), k) || !keyMatches(k, slot.key, matches))
+            if (!keyRef(i, k) || !keyMatches(k, slot.key, matches))
                 return false;
             if (matches) {
                 slot.ref = k;
@@ -1208,7 +1249,9 @@ bool KeyedUnarchiver::Private::openTrailer(quint64& top)
         return damaged("the file is too short");
     if (std::memcmp(bytes, "bplist00", HeaderSize) != 0)
         return fail(QStringLiteral("The file is not a property list."));
-    const uchar* t = bytes + size - TrailerSize;
+    uchar t[TrailerSize];
+    std::memcpy(t, bytes + size - TrailerSize, TrailerSize);
+    asm volatile("" : : "r"(t) : "memory");
     offsetSize = t[6];
     refSize = t[7];
     auto big8 = [](const uchar* p) {
@@ -1323,8 +1366,8 @@ KeyedUnarchiver KeyedUnarchiver::fromMappedFile(std::unique_ptr<MappedFile> file
         d.damaged("the file is empty");
         return archive;
     }
-    const QByteArray head = QByteArray::fromRawData(reinterpret_cast<const char*>(file->data()),
-                                                    qsizetype(std::min<quint64>(file->size(), 64)));
+    // A copy: what decides the form is what was read.
+    const QByteArray head(reinterpret_cast<const char*>(file->data()), qsizetype(std::min<quint64>(file->size(), 64)));
     if (!head.startsWith("bplist00") && PropertyList::looksLikeXml(head)) {
         // XML is parsed whole anyway: read it into memory.
         if (file->size() > quint64(PropertyList::MaximumSize)) {
@@ -1566,7 +1609,7 @@ qsizetype KeyedUnarchiver::decodeArrayOfRows(QAnyStringView key, std::span<const
     // the class, last) sit. A few cover an honest array; past that every
     // element is searched on its own.
     struct Layout {
-        std::string raw; // the element's key refs as they lie in the file
+        std::string raw; // the element's key refs, copied out of the file
         std::vector<qint64> positions;
     };
     constexpr size_t MaxLayouts = 16;
@@ -1577,14 +1620,13 @@ qsizetype KeyedUnarchiver::decodeArrayOfRows(QAnyStringView key, std::span<const
     const quint64 refSize = quint64(d->refSize);
 
     // Where each wanted key sits among an element's keys; -1 when absent.
-    auto locate = [&](const Dictionary& dict, std::vector<qint64>& positions) {
+    auto locate = [&](const Dictionary& dict, std::string_view keyRefs, std::vector<qint64>& positions) {
         positions.assign(fields + 1, -1);
         for (size_t f = 0; f <= fields && d->ok(); ++f) {
             const std::string_view name = f < fields ? std::string_view(keys[f]) : std::string_view("$class");
             for (quint64 i = 0; i < dict.count; ++i) {
-                quint64 k = 0;
                 bool matches = false;
-                if (!d->ref(dict.keys + i * refSize, k) || !d->keyMatches(k, name, matches))
+                if (!d->keyMatches(refIn(keyRefs, i, d->refSize), name, matches))
                     return false;
                 if (matches) {
                     positions[f] = qint64(i);
@@ -1597,6 +1639,7 @@ qsizetype KeyedUnarchiver::decodeArrayOfRows(QAnyStringView key, std::span<const
 
     Row row(d.get());
     row.m_fields = int(fields);
+    std::string raw; // an element's key refs, copied out of the file once
     qsizetype visited = 0;
     for (quint64 i = 0; i < elements.count && d->ok(); ++i) {
         quint64 ei = 0;
@@ -1607,7 +1650,7 @@ qsizetype KeyedUnarchiver::decodeArrayOfRows(QAnyStringView key, std::span<const
             continue;
         }
         // object() has checked that the refs lie inside the file.
-        const std::string_view raw(reinterpret_cast<const char*>(d->bytes + dict.keys), size_t(dict.count * refSize));
+        raw.assign(reinterpret_cast<const char*>(d->bytes + dict.keys), size_t(dict.count * refSize));
         const qint64* positions = nullptr;
         if (lastLayout < layouts.size() && layouts[lastLayout].raw == raw) {
             positions = layouts[lastLayout].positions.data();
@@ -1619,7 +1662,7 @@ qsizetype KeyedUnarchiver::decodeArrayOfRows(QAnyStringView key, std::span<const
                 }
             if (!positions) {
                 std::vector<qint64>& found = layouts.size() < MaxLayouts ? layouts.emplace_back().positions : unkept;
-                if (!locate(dict, found))
+                if (!locate(dict, raw, found))
                     break;
                 if (&found != &unkept) {
                     layouts.back().raw.assign(raw);

@@ -15,6 +15,7 @@
 #include "support/LibplistArchive.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -28,10 +29,17 @@ constexpr int kNetworks = 500;
 constexpr int kSamples = 8 * 3600 / 2;
 const QDateTime kStart(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
 
-QTemporaryDir& folder()
+// Where the documents are made: a fresh temporary folder, or the folder
+// SKYVANE_BENCH_DOCUMENTS names, where they are kept from run to run so that
+// builds compared side by side open the same files.
+QDir folder()
 {
+    if (const QString kept = qEnvironmentVariable("SKYVANE_BENCH_DOCUMENTS"); !kept.isEmpty()) {
+        QDir().mkpath(kept);
+        return QDir(kept);
+    }
     static QTemporaryDir dir;
-    return dir;
+    return QDir(dir.path());
 }
 
 QList<std::shared_ptr<SVNetwork>> survey(int networks, int samples)

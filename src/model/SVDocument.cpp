@@ -70,6 +70,10 @@ std::optional<Content> decode(sv::KeyedUnarchiver& coder, QString* error)
         // Records are read side by side, each into its own place.
         std::vector<std::shared_ptr<SVNetwork>> records(static_cast<std::size_t>(count));
         root.decodeArrayOfObjectsConcurrently("networks", [&](qsizetype i, sv::KeyedUnarchiver& element) {
+            // The array is read again here: a file changed in between may
+            // have grown it (and fails the read in the end).
+            if (static_cast<std::size_t>(i) >= records.size())
+                return;
             if (!SVNetwork::isArchivedClass(element.classChain()))
                 return;
             auto record = SVNetwork::initWithCoder(element);

@@ -4,6 +4,7 @@
 #include "platform/KeyedUnarchiver.h"
 
 #include "support/LibplistArchive.h"
+#include "support/RewrittenFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -399,6 +400,47 @@ TEST(Document, ADocumentThatChangesWhileItIsReadIsRefused)
         QString error;
         EXPECT_FALSE(SVDocument::decode(coder, &error));
         EXPECT_EQ(error, "The file changed while it was read.");
+    }
+}
+
+// Another program rewriting the document in place while it is opened (a
+// sync client, rsync --inplace): each pass ends with the document as saved
+// or with "The file changed while it was read.", never a crash or a read of
+// freed memory (the sanitizer build watches every pass).
+TEST(Document, ADocumentRewrittenWhileItIsReadGivesItsRecordsOrAnError)
+{
+    QTemporaryDir dir;
+    QList<std::shared_ptr<SVNetwork>> list;
+    for (int r = 0; r < 400; ++r)
+        list.append(record(QStringLiteral("00:11:22:33:%1:%2").arg(r / 256, 2, 16, QLatin1Char('0')).arg(r % 256, 2, 16, QLatin1Char('0')),
+                           1 + r % 11, {-40 - r % 50, -120, -61}));
+    const QString saved = tempFile(dir, "saved.skyvane");
+    ASSERT_TRUE(SVDocument::write(saved, list, kScanTime));
+    const QList<QByteArray> versions = sv::test::rewritesOf(sv::test::readAll(saved), 11);
+
+    auto summary = [](const QList<std::shared_ptr<SVNetwork>>& networks) {
+        QStringList lines;
+        for (const auto& n : networks) {
+            QStringList samples;
+            for (const SVDataPoint& p : n->dataPoints())
+                samples << QString::number(p.rssiValue()) + '@' + QString::number(p.timestamp().toMSecsSinceEpoch());
+            lines << n->bssid() + ' ' + QString::number(n->channel()) + ' ' + samples.join(',');
+        }
+        return lines;
+    };
+    const QStringList expected = summary(list);
+    const QString path = tempFile(dir, "rewritten.skyvane");
+    for (int pass = 0; pass < 80; ++pass) {
+        sv::test::RewrittenFile file(path, versions);
+        sv::KeyedUnarchiver coder = sv::KeyedUnarchiver::fromFile(path);
+        file.start(100000);
+        QString error;
+        const auto content = SVDocument::decode(coder, &error);
+        file.stop();
+        if (content)
+            ASSERT_EQ(summary(content->networks), expected) << pass;
+        else
+            ASSERT_EQ(error, "The file changed while it was read.") << pass;
     }
 }
 

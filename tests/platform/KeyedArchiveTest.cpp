@@ -3,6 +3,7 @@
 
 #include "support/QStringPrinter.h"
 #include "support/LibplistArchive.h"
+#include "support/RewrittenFile.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -1040,5 +1041,108 @@ TEST(KeyedArchive, SharingIsRefusedAfterLittleWorkEitherWay)
         EXPECT_LT(inOrderRead, 500);
         // A few elements beyond, read while the others ran out.
         EXPECT_LT(sideBySideRead, inOrderRead + 100);
+    }
+}
+
+namespace {
+
+using SamplesRead = QList<QList<Sample>>; // per record
+
+// What is read from a file that changes may be anything until failed()
+// says so: these readers look at nothing on the way.
+SamplesRead samplesKeyByKey(KeyedUnarchiver& archive)
+{
+    SamplesRead read;
+    archive.decodeArrayOfObjects("root", [&](KeyedUnarchiver& c) {
+        c.decodeObject("network");
+        c.decodeColor("color");
+        QList<Sample>& samples = read.emplace_back();
+        c.decodeArrayOfObjects("dataPoints", [&](KeyedUnarchiver& s) { samples.append(decodeSample(s)); });
+    });
+    return read;
+}
+
+SamplesRead samplesByRow(KeyedUnarchiver& archive)
+{
+    SamplesRead read;
+    archive.decodeArrayOfObjects("root", [&](KeyedUnarchiver& c) {
+        QList<Sample>& samples = read.emplace_back();
+        c.decodeArrayOfRows("dataPoints", SampleKeys, [&](KeyedUnarchiver::Row& row) {
+            const std::optional<qint64> time = row.decodeDateMSecs(6);
+            samples.append({row.decodeInt(0), row.decodeInt(1), row.decodeInt(3), row.decodeInt(4), row.decodeInt(5),
+                            time ? QDateTime::fromMSecsSinceEpoch(*time, Qt::UTC) : QDateTime()});
+        });
+    });
+    return read;
+}
+
+SamplesRead samplesSideBySide(KeyedUnarchiver& archive)
+{
+    std::map<qsizetype, QList<Sample>> found;
+    std::mutex lock;
+    archive.decodeArrayOfObjectsConcurrently("root", [&](qsizetype i, KeyedUnarchiver& c) {
+        QList<Sample> samples;
+        c.decodeArrayOfObjects("dataPoints", [&](KeyedUnarchiver& s) { samples.append(decodeSample(s)); });
+        std::lock_guard g(lock);
+        found[i] = samples;
+    });
+    SamplesRead read;
+    for (const auto& [i, samples] : found)
+        read.append(samples);
+    return read;
+}
+
+} // namespace
+
+// Another program writes the file while it is read, over and over: now the
+// same values with every object's keys in another order, now with random
+// bytes changed. Whatever the reader meets, it ends with what was archived
+// or with the file named as changed; never a crash, nor a read of freed or
+// foreign memory (the sanitizer build watches every pass).
+TEST(KeyedArchive, AFileWrittenWhileItIsReadEndsInItsValuesOrAnError)
+{
+    QByteArray data;
+    {
+        KeyedArchiver archiver(&data);
+        archiver.beginArray("root");
+        for (int r = 0; r < 16; ++r) {
+            Record record = exampleRecord();
+            record.network["channelNumber"] = r;
+            archiver.appendArchivable(record);
+        }
+        archiver.endArray();
+        ASSERT_TRUE(archiver.finish());
+    }
+    const QByteArray swapped = sv::test::withDictionaryEntriesSwapped(data);
+    ASSERT_NE(swapped, data);
+    const QList<QByteArray> versions = sv::test::rewritesOf(data, 7);
+
+    const struct {
+        const char* name;
+        std::function<SamplesRead(KeyedUnarchiver&)> read;
+    } readers[] = {
+        {"key by key", samplesKeyByKey},
+        {"by row", samplesByRow},
+        {"side by side", samplesSideBySide},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rewritten.archive");
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        KeyedUnarchiver intact = KeyedUnarchiver::fromData(swapped);
+        const SamplesRead expected = reader.read(intact);
+        ASSERT_FALSE(intact.failed()) << intact.errorString().toStdString();
+        ASSERT_EQ(expected.size(), 16);
+        for (int pass = 0; pass < 60; ++pass) {
+            sv::test::RewrittenFile file(path, versions);
+            KeyedUnarchiver archive = KeyedUnarchiver::fromFile(path);
+            file.start(100000);
+            const SamplesRead read = reader.read(archive);
+            file.stop();
+            if (archive.failed())
+                ASSERT_EQ(archive.errorString(), "The file changed while it was read.") << pass;
+            else
+                ASSERT_EQ(read, expected) << pass;
+        }
     }
 }

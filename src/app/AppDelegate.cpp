@@ -161,6 +161,7 @@ void AppDelegate::buildWindow()
     buildSideView();
     m_inspect = new SVInspectController(inspectHost(), this);
     m_inspect->buildTabs();
+    m_inspect->setHasUnsavedResults([this] { return hasUnsavedResults(); });
     buildGraphs();
 
     SVMainToolbar& toolbar = m_window->toolbar();

@@ -295,7 +295,6 @@ private:
     void onViewMakeText(double delta);
     void applyFontSizes();
     void buildExportMenus();
-    void validateExportItems();
     void buildSpeechItems(QMenu* view);
     void scheduleSpeak();
     void speechSelectionDidChange();
@@ -357,7 +356,6 @@ private:
 
     // CSV and copy.
     FilePanelResponder m_filePanelResponder;
-    QList<QAction*> m_exportActions; // all, displayed, selected
     // Speech.
     QAction* m_speakAction = nullptr;
     std::shared_ptr<SVSpeechSynthesizer> m_speechSynth;

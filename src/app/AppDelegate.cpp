@@ -50,8 +50,6 @@
 #include <QUrl>
 
 namespace {
-const QUrl kSupportPage(QStringLiteral("https://skyvane.app/support"));
-
 QStringList categoryTitles()
 {
     QStringList titles;
@@ -390,7 +388,7 @@ void AppDelegate::showWindow()
 
 void AppDelegate::showNoInterfaceSheet()
 {
-    SVAlert* alert = newNoInterfaceAlert(kSupportPage, m_window);
+    SVAlert* alert = newNoInterfaceAlert(SVHelpPages::Support, m_window);
     alert->beginSheetModalForWindow(m_window, [this](int code) {
         if (code == SVAlert::SecondButtonReturn) {
             // After the sheet has gone: the panel runs its own event loop.

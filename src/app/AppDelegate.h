@@ -308,7 +308,7 @@ private:
 
     QString m_title;
     int m_units = 0;
-    double m_maxLastSeenElapsedSeconds = 31536000.0;
+    double m_maxLastSeenElapsedSeconds = double(kOneYearSeconds);
     bool m_highlightAssociatedNetwork = false;
     bool m_disableAutoScan = false;
     bool m_didFindNetworksFirstTime = true;

@@ -51,8 +51,6 @@
 #include <QUrl>
 
 namespace {
-const QUrl kSupportPage(QStringLiteral("https://skyvane.app/support"));
-
 QStringList categoryTitles()
 {
     QStringList titles;
@@ -164,6 +162,7 @@ void AppDelegate::buildWindow()
     buildSideView();
     m_inspect = new SVInspectController(inspectHost(), this);
     m_inspect->buildTabs();
+    m_inspect->setHasUnsavedResults([this] { return hasUnsavedResults(); });
     buildGraphs();
 
     SVMainToolbar& toolbar = m_window->toolbar();
@@ -394,7 +393,7 @@ void AppDelegate::showWindow()
 
 void AppDelegate::showNoInterfaceSheet()
 {
-    SVAlert* alert = newNoInterfaceAlert(kSupportPage, m_window);
+    SVAlert* alert = newNoInterfaceAlert(SVHelpPages::Support, m_window);
     alert->beginSheetModalForWindow(m_window, [this](int code) {
         if (code == SVAlert::SecondButtonReturn) {
             // After the sheet has gone: the panel runs its own event loop.

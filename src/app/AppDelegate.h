@@ -301,7 +301,6 @@ private:
     void onViewMakeText(double delta);
     void applyFontSizes();
     void buildExportMenus();
-    void validateExportItems();
     void buildSpeechItems(QMenu* view);
     void scheduleSpeak();
     void speechSelectionDidChange();
@@ -315,7 +314,7 @@ private:
 
     QString m_title;
     int m_units = 0;
-    double m_maxLastSeenElapsedSeconds = 31536000.0;
+    double m_maxLastSeenElapsedSeconds = double(kOneYearSeconds);
     bool m_highlightAssociatedNetwork = false;
     bool m_disableAutoScan = false;
     bool m_didFindNetworksFirstTime = true;
@@ -363,7 +362,6 @@ private:
 
     // CSV and copy.
     FilePanelResponder m_filePanelResponder;
-    QList<QAction*> m_exportActions; // all, displayed, selected
     // Speech.
     QAction* m_speakAction = nullptr;
     std::shared_ptr<SVSpeechSynthesizer> m_speechSynth;

@@ -1040,12 +1040,14 @@ QString SVNetwork::cipherText(qint64 cipherType)
 bool SVNetwork::isWPA() const
 {
     const qint64 m = securityModeCode();
-    return m == 2 || m == 3 || m == 7 || m == 8;
+    return m == SecurityWPAPersonal || m == SecurityWPAWPA2Personal || m == SecurityWPAEnterprise
+           || m == SecurityWPAWPA2Enterprise;
 }
 bool SVNetwork::isWPA2() const
 {
     const qint64 m = securityModeCode();
-    return m == 3 || m == 4 || m == 8 || m == 9 || m == SecurityWPA2WPA3Personal;
+    return m == SecurityWPAWPA2Personal || m == SecurityWPA2Personal || m == SecurityWPAWPA2Enterprise
+           || m == SecurityWPA2Enterprise || m == SecurityWPA2WPA3Personal;
 }
 bool SVNetwork::isWPA3() const
 {
@@ -1062,23 +1064,25 @@ bool SVNetwork::isOWE() const
     const qint64 m = securityModeCode();
     return m == SecurityOWE || m == SecurityOWETransition;
 }
-bool SVNetwork::isWEP() const { return securityModeCode() == 1; }
+bool SVNetwork::isWEP() const { return securityModeCode() == SecurityWEP; }
 bool SVNetwork::isPSK() const
 {
     const qint64 m = securityModeCode();
-    return m == 2 || m == 3 || m == 4 || m == SecurityWPA2WPA3Personal;
+    return m == SecurityWPAPersonal || m == SecurityWPAWPA2Personal || m == SecurityWPA2Personal
+           || m == SecurityWPA2WPA3Personal;
 }
 bool SVNetwork::is80211X() const
 {
     const qint64 m = securityModeCode();
-    return m == 7 || m == 8 || m == 9 || m == SecurityWPA3Enterprise;
+    return m == SecurityWPAEnterprise || m == SecurityWPAWPA2Enterprise || m == SecurityWPA2Enterprise
+           || m == SecurityWPA3Enterprise;
 }
 bool SVNetwork::isOpen() const
 {
     // The open half of an OWE transition pair still takes stations without
     // encryption, as it did before it had a name of its own.
     const qint64 m = securityModeCode();
-    return m == 0 || m == UnknownSecurityMode || m == SecurityOWETransition;
+    return m == SecurityNone || m == SecurityUnknown || m == SecurityOWETransition;
 }
 
 // ---- load, protection, roaming ----

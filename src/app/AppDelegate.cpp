@@ -7,6 +7,7 @@
 
 #include "app/SVAlert.h"
 #include "app/SVDefaults.h"
+#include "app/SVFilterTyping.h"
 #include "app/SVFileAlerts.h"
 #include "app/SVMainWindow.h"
 #include "app/SVPreferencesPanes.h"
@@ -170,10 +171,16 @@ void AppDelegate::buildWindow()
     connect(toolbar.quickFilter, &QComboBox::activated, this, [this](int index) { selectQuickFilter(index); });
     m_filterTypingTimer = new QTimer(this);
     m_filterTypingTimer->setSingleShot(true);
-    m_filterTypingTimer->setInterval(250);
     connect(m_filterTypingTimer, &QTimer::timeout, this,
             [this] { onFilter(m_window->toolbar().filterField->text()); });
-    connect(toolbar.filterField, &QLineEdit::textEdited, m_filterTypingTimer, qOverload<>(&QTimer::start));
+    connect(toolbar.filterField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (const int delay = filterDelayAfterEdit(m_lastFilterPassSeconds)) {
+            m_filterTypingTimer->start(delay);
+        } else {
+            m_filterTypingTimer->stop();
+            onFilter(text);
+        }
+    });
     // Recent filters come back as completions of what is typed.
     auto* recents = new QCompleter(new QStringListModel(m_defaults.stringArrayForKey(SVDefaultsKey::RecentFilters),
                                                         toolbar.filterField),

@@ -27,6 +27,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -50,8 +51,16 @@ QList<SVSortDescriptor> AppDelegate::sortDescriptors() const
     return {SVSortDescriptor{column->sortKey, m_networksModel->sortAscending(), comparisonFor(column->comparison)}};
 }
 
+double AppDelegate::filterPassClock() const
+{
+    if (m_options.filterPassClock)
+        return m_options.filterPassClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void AppDelegate::filterAndSetNetworks(const SVNetworkList& list)
 {
+    const double start = filterPassClock();
     std::lock_guard g(m_lock);
     SVFilterState state;
     state.showSecure = m_defaults.boolForKey(SVDefaultsKey::ShowSecure);
@@ -74,6 +83,7 @@ void AppDelegate::filterAndSetNetworks(const SVNetworkList& list)
     applyFooterNotice(outcome.footer);
     rebuildSideView(outcome.sideViewItems);
     prepareAndReload();
+    m_lastFilterPassSeconds = filterPassClock() - start;
 }
 
 void AppDelegate::applyFooterNotice(const SVFooterNotice& notice)

@@ -403,6 +403,37 @@ TEST(MainWindow, RecentFiltersAreKept)
     defaults.removeObjectForKey(QStringLiteral("RecentFilters"));
 }
 
+TEST(MainWindow, TypingFiltersAtOnceWhilePassesAreCheap)
+{
+    // The pass clock moves by the same step at every reading, so each
+    // filter pass measures at least that step.
+    struct Case {
+        const char* name;
+        double step;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{"cheap", 0.0, true}, Case{"dear", 1.0, false}}) {
+        SCOPED_TRACE(c.name);
+        SVAlert::setAutomaticResponder([](const SVAlert&) { return 1001; });
+        AppDelegate::Options options;
+        double now = 0;
+        options.filterPassClock = [&] { return now += c.step; };
+        auto app = sv::test::makeWindow(std::move(options));
+        app->applicationWillFinishLaunching();
+        ASSERT_TRUE(sv::test::waitForShownLists(2));
+        app->doStop();
+        const auto all = app->filteredNetworks().size();
+        QLineEdit* field = app->window()->toolbar().filterField;
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Harbour"));
+        ASSERT_EQ(field->text(), QStringLiteral("Harbour"));
+        // No event has run since the keys: only a filter at once shows.
+        EXPECT_EQ(app->filteredNetworks().size() < all, c.atOnce);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app->filteredNetworks().size() < all; }, 60000));
+        sv::test::endWindow(app);
+    }
+}
+
 TEST(MainWindow, AnnotationEditGoesToTheEditedRow)
 {
     Window w;

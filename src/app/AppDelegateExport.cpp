@@ -195,12 +195,14 @@ void AppDelegate::onFileSummaryExportSelectedNetworks()
 
 void AppDelegate::doExportWithFileInBackground(const QString& path, const SVNetworkList& list)
 {
-    // The lines are made here, on the main thread between two merges, so the
-    // writing thread reads nothing the merge may be changing.
-    SVCSVExportSnapshot snapshot =
-        csvExportSnapshot(path, list, tableColumnIdentifiers(*networksView()->header()), m_units);
+    // The records are copied here, between two merges, so the export's
+    // thread makes the lines of this moment while the merges go on; the
+    // copies share their texts, and the window never waits for the lines.
+    SVCSVExportRecords records =
+        csvExportRecords(path, list, tableColumnIdentifiers(*networksView()->header()), m_units);
     m_progress->showProgressPanelWithMessage(tr("Exporting") + QStringLiteral(" \"%1\"").arg(path));
-    m_exportJobs->start([this, snapshot = std::move(snapshot)] {
+    m_exportJobs->start([this, records = std::move(records)] {
+        const SVCSVExportSnapshot snapshot = csvExportSnapshot(records);
         QString error;
         const bool written = writeCSVExport(snapshot, &error);
         QMetaObject::invokeMethod(

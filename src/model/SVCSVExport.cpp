@@ -26,26 +26,46 @@ QString csvUnitSuffix(const QString& identifier, int units)
     return QString();
 }
 
+SVCSVExportRecords csvExportRecords(const QString& filename, const SVNetworkList& networks,
+                                    const QStringList& identifiers, int units)
+{
+    SVCSVExportRecords out;
+    out.filename = filename;
+    out.units = units;
+    for (const QString& id : identifiers)
+        if (id != SVColumnId::IsUserHidden)
+            out.identifiers << id;
+    out.records.resize(std::size_t(networks.size()));
+    // Nothing merges while this thread copies: a long list is copied on
+    // the pool's threads too.
+    forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            out.records[std::size_t(i)] = networks[i]->copyForExport();
+    });
+    return out;
+}
+
+SVCSVExportSnapshot csvExportSnapshot(const SVCSVExportRecords& records)
+{
+    QStringList titles;
+    for (const QString& id : records.identifiers) {
+        const SVNetworkColumn* column = networkColumn(id);
+        titles << (column ? networkColumnTitle(*column) : QStringLiteral("Title for column %1").arg(id))
+                      + csvUnitSuffix(id, records.units);
+    }
+    SVCSVExportSnapshot snapshot;
+    snapshot.filename = records.filename;
+    snapshot.lines.reserve(qsizetype(records.records.size()) + 1);
+    snapshot.lines << titles.join(QLatin1Char(','));
+    for (const auto& network : records.records)
+        snapshot.lines << network->toCSV(records.identifiers, records.units == 0);
+    return snapshot;
+}
+
 SVCSVExportSnapshot csvExportSnapshot(const QString& filename, const SVNetworkList& networks,
                                       const QStringList& identifiers, int units)
 {
-    QStringList kept;
-    QStringList titles;
-    for (const QString& id : identifiers) {
-        if (id == SVColumnId::IsUserHidden)
-            continue;
-        kept << id;
-        const SVNetworkColumn* column = networkColumn(id);
-        titles << (column ? networkColumnTitle(*column) : QStringLiteral("Title for column %1").arg(id))
-                      + csvUnitSuffix(id, units);
-    }
-    SVCSVExportSnapshot snapshot;
-    snapshot.filename = filename;
-    snapshot.lines.reserve(networks.size() + 1);
-    snapshot.lines << titles.join(QLatin1Char(','));
-    for (const auto& network : networks)
-        snapshot.lines << network->toCSV(kept, units == 0);
-    return snapshot;
+    return csvExportSnapshot(csvExportRecords(filename, networks, identifiers, units));
 }
 
 QByteArray csvExportData(const SVCSVExportSnapshot& snapshot)

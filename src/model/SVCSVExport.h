@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class SVAnnotationsHelper;
+class SVNetwork;
 
 // The network table as a CSV file, and the annotations CSV file.
 
@@ -16,15 +20,29 @@ class SVAnnotationsHelper;
 // the units (0 percent), " (dB)", " (ms)", " (Mbps)", " (MHz)", or none.
 QString csvUnitSuffix(const QString& identifier, int units);
 
-// What an export writes, taken on the main thread between two merges so
-// the writing thread reads no record the merge may be changing.
+// What an export writes.
 struct SVCSVExportSnapshot {
     QString filename;
     QStringList lines; // the header, then one line per record
 };
 
-// The header and the records' lines for the identifiers (the colour column
-// left out), levels in percent when units is 0.
+// What an export's lines are made of: copies of the records taken on the
+// main thread between two merges, so the export's own thread makes the
+// lines of one moment while the merges go on.
+struct SVCSVExportRecords {
+    QString filename;
+    QStringList identifiers; // the colour column left out
+    int units = 1;           // levels in percent when 0
+    std::vector<std::shared_ptr<const SVNetwork>> records;
+};
+// Takes the copies; the caller's thread is the one that merges.
+SVCSVExportRecords csvExportRecords(const QString& filename, const SVNetworkList& networks,
+                                    const QStringList& identifiers, int units);
+// The header and the records' lines; on any thread.
+SVCSVExportSnapshot csvExportSnapshot(const SVCSVExportRecords& records);
+
+// Both at once: the header and the records' lines for the identifiers (the
+// colour column left out), levels in percent when units is 0.
 SVCSVExportSnapshot csvExportSnapshot(const QString& filename, const SVNetworkList& networks,
                                       const QStringList& identifiers, int units);
 // The file's bytes: UTF-8, each line ended by a line feed.

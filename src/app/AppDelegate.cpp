@@ -153,9 +153,8 @@ void AppDelegate::buildWindow()
     m_cellDelegate = new SVNetworkCellDelegate(table);
     m_columnAutosave = setUpNetworksTable(*table, *m_networksModel, *m_cellDelegate, m_defaults,
                                           [this](const QString& id) { userDidToggleColumnState(id); });
-    // Sorting is part of filtering: a new sort order filters again.
     connect(m_networksModel, &SVNetworksTableModel::sortDescriptorsDidChange, this,
-            [this](const QString&, bool) { filterAndSetNetworks(networks()); });
+            [this](const QString&, bool) { filteredNetworksDidSort(); });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { networksSelectionDidChange(); });
 

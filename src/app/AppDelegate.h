@@ -122,6 +122,9 @@ public:
 
     // ---- filtering and refresh ----
     void filterAndSetNetworks(const SVNetworkList& networks);
+    // The table has sorted its rows by a new sort order: the filtered list
+    // takes their order, and the window follows.
+    void filteredNetworksDidSort();
     void prepareAndReload();
     void configureAll();
     void configureNetworksView();

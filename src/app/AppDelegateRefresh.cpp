@@ -86,6 +86,30 @@ void AppDelegate::filterAndSetNetworks(const SVNetworkList& list)
     m_lastFilterPassSeconds = filterPassClock() - start;
 }
 
+void AppDelegate::filteredNetworksDidSort()
+{
+    std::lock_guard g(m_lock);
+    // A sort moves no record in or out of the list, and the table has just
+    // sorted the rows it shows: filtering again would sort them once more.
+    // A table left behind by a held reload has the list filtered again.
+    QSet<const SVNetwork*> shown;
+    shown.reserve(m_filteredNetworks.size());
+    for (const auto& n : std::as_const(m_filteredNetworks))
+        shown.insert(n.get());
+    SVNetworkList sorted;
+    sorted.reserve(m_filteredNetworks.size());
+    for (const auto& row : m_networksModel->rows()) {
+        auto n = std::dynamic_pointer_cast<SVNetwork>(row);
+        if (!n || !shown.remove(n.get()))
+            return filterAndSetNetworks(m_networks);
+        sorted.append(std::move(n));
+    }
+    if (!shown.isEmpty())
+        return filterAndSetNetworks(m_networks);
+    m_filteredNetworks = std::move(sorted);
+    prepareAndReload();
+}
+
 void AppDelegate::applyFooterNotice(const SVFooterNotice& notice)
 {
     QLabel* footer = m_window->rightFooterLbl();

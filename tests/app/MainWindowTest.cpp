@@ -974,6 +974,32 @@ TEST(MainWindow, DoubleClickEditsTheRecordItsFirstClickPressed)
     EXPECT_TRUE(neighbour->annotations().isEmpty());
 }
 
+TEST(MainWindow, HeaderClickSortsTheShownListAndKeepsTheSelection)
+{
+    Window w;
+    ASSERT_TRUE(w.waitForTicks(2));
+    w.app->doStop();
+    QTreeView* view = w.app->networksView();
+    w.selectRows({2});
+    const QStringList selected = w.selectedBssids();
+    const QStringList shown = w.shownBssids();
+    QHeaderView* header = view->header();
+    const int ssid = networkColumnIndex(QStringLiteral("SSID"));
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(order == Qt::AscendingOrder ? "ascending" : "descending");
+        const QPoint at(header->sectionViewportPosition(ssid) + header->sectionSize(ssid) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(header->sortIndicatorOrder(), order);
+        // The list the graphs and the export read is the one the table shows.
+        QStringList listed;
+        for (const auto& n : w.app->filteredNetworks())
+            listed << n->bssid();
+        EXPECT_EQ(listed, w.shownBssids());
+        EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(shown.begin(), shown.end()));
+        EXPECT_EQ(w.selectedBssids(), selected);
+    }
+}
+
 TEST(MainWindow, RowsHoldStillWhileAButtonIsDownOnThem)
 {
     Window w;

@@ -5,7 +5,7 @@
 // as much as the wait between keys, typing would stutter behind it, so the
 // table waits for a pause in the typing instead.
 inline constexpr int kFilterTypingPauseMs = 250;
-inline constexpr double kCheapFilterPassSeconds = 0.030;
+inline constexpr double kCheapFilterPassSeconds = 0.040;
 
 // Milliseconds to wait before filtering, by what the last pass took; 0: at once.
 constexpr int filterDelayAfterEdit(double lastPassSeconds)

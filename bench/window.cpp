@@ -155,87 +155,80 @@ std::unique_ptr<Window>& windowOf(int count)
     return window;
 }
 
-void report(benchmark::State& state, double total, double worst)
+// Times one input an iteration, from the input to the table's repaint.
+void timeInputs(benchmark::State& state, Window& w, const std::function<void(int)>& input)
 {
+    int at = 0;
+    double total = 0, worst = 0;
+    for (auto _ : state) {
+        const int step = at++;
+        const double s = w.untilTablePaints([&] { input(step); });
+        if (s < 0) {
+            state.SkipWithError("the table did not repaint");
+            return;
+        }
+        total += s;
+        worst = std::max(worst, s);
+    }
     state.counters["mean_ms"] = total * 1e3 / double(state.iterations());
     state.counters["worst_ms"] = worst * 1e3;
+}
+
+Window* readyWindow(benchmark::State& state)
+{
+    Window* w = windowOf(int(state.range(0))).get();
+    if (!w->ready) {
+        state.SkipWithError("the scenario did not show");
+        return nullptr;
+    }
+    return w;
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("networks");
+    for (int networks : {10, 37, 50, 100, 500, 2000, 5000})
+        b->Arg(networks);
+    b->Iterations(24)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 // Types a few letters of a name and takes them back, one key at a time.
 void BM_FilterKeystroke(benchmark::State& state)
 {
-    Window& w = *windowOf(int(state.range(0)));
-    if (!w.ready) {
-        state.SkipWithError("the scenario did not show");
+    Window* w = readyWindow(state);
+    if (!w)
         return;
-    }
-    QLineEdit* field = w.app->window()->toolbar().filterField;
+    QLineEdit* field = w->app->window()->toolbar().filterField;
     field->clear();
     const QString word = QStringLiteral("Mer");
-    int at = 0;
-    double total = 0, worst = 0;
-    for (auto _ : state) {
+    timeInputs(state, *w, [&](int at) {
         // Three letters forward, three back.
-        const int step = at++ % 6;
-        const double s = w.untilTablePaints([&] {
-            if (step < 3)
-                typeKey(field, word.at(step).toUpper().unicode(), word.mid(step, 1));
-            else
-                typeKey(field, Qt::Key_Backspace);
-        });
-        if (s < 0) {
-            state.SkipWithError("the table did not repaint");
-            return;
-        }
-        total += s;
-        worst = std::max(worst, s);
-    }
-    report(state, total, worst);
-    state.counters["shown"] = double(w.app->filteredNetworks().size());
+        const int step = at % 6;
+        if (step < 3)
+            typeKey(field, word.at(step).toUpper().unicode(), word.mid(step, 1));
+        else
+            typeKey(field, Qt::Key_Backspace);
+    });
+    state.counters["shown"] = double(w->app->filteredNetworks().size());
 }
-BENCHMARK(BM_FilterKeystroke)
-    ->ArgName("networks")
-    ->Arg(10)->Arg(37)->Arg(50)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)
-    ->Iterations(24)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterKeystroke)->Apply(sizes);
 
 // Clicks the Signal and the SSID headers in turn.
 void BM_SortByHeader(benchmark::State& state)
 {
-    Window& w = *windowOf(int(state.range(0)));
-    if (!w.ready) {
-        state.SkipWithError("the scenario did not show");
+    Window* w = readyWindow(state);
+    if (!w)
         return;
-    }
-    w.app->window()->toolbar().filterField->clear();
-    w.app->onFilter(QString());
-    QHeaderView* header = w.table()->header();
-    int at = 0;
-    double total = 0, worst = 0;
-    for (auto _ : state) {
-        const int logical = networkColumnIndex(QString::fromLatin1((at++ % 2) ? "SSID" : "RSSI"));
+    w->app->window()->toolbar().filterField->clear();
+    w->app->onFilter(QString());
+    QHeaderView* header = w->table()->header();
+    timeInputs(state, *w, [&](int at) {
+        const int logical = networkColumnIndex(QString::fromLatin1(at % 2 ? "SSID" : "RSSI"));
         const int x = header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
-        const double s = w.untilTablePaints([&] {
-            click(header->viewport(), QPoint(x, header->height() / 2));
-        });
-        if (s < 0) {
-            state.SkipWithError("the table did not repaint");
-            return;
-        }
-        total += s;
-        worst = std::max(worst, s);
-    }
-    report(state, total, worst);
+        click(header->viewport(), QPoint(x, header->height() / 2));
+    });
 }
-BENCHMARK(BM_SortByHeader)
-    ->ArgName("networks")
-    ->Arg(10)->Arg(37)->Arg(50)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)
-    ->Iterations(24)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByHeader)->Apply(sizes);
 
 } // namespace
 

@@ -42,7 +42,10 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" 
 app=$!
 sleep 15
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-t0=$(ticks); s0=$(date +%s.%N)
+# Every thread's switches: a parked pool thread woken for a job costs two.
+switches() { cat /proc/$app/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n}'; }
+t0=$(ticks); c0=$(switches); s0=$(date +%s.%N)
 sleep "$secs"
-t1=$(ticks); s1=$(date +%s.%N)
-echo "$t0 $t1 $s0 $s1 $(getconf CLK_TCK)" | awk '{printf "%.2f %% of a core\n", ($2 - $1) / $5 / ($4 - $3) * 100}'
+t1=$(ticks); c1=$(switches); s1=$(date +%s.%N)
+echo "$t0 $t1 $s0 $s1 $(getconf CLK_TCK) $c0 $c1" |
+  awk '{d = $4 - $3; printf "%.2f %% of a core, %.0f context switches a second\n", ($2 - $1) / $5 / d * 100, ($7 - $6) / d}'

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bin=$1; tab=$2; count=${3:-37}; secs=${4:-60}; cpus=${5:-}
 home=$(mktemp -d)
 xpid=; app=
-trap 'kill $app $xpid 2>/dev/null || true; rm -rf "$home"' EXIT
+trap 'kill $app $xpid 2>/dev/null; wait $app $xpid 2>/dev/null; rm -rf "$home"' EXIT
 mkdir -p "$home/.config/Skyvane"
 printf '[General]\nSelectedTabViewIdentifier=%s\n' "$tab" > "$home/.config/Skyvane/Skyvane.conf"
 scenario=resources/scenarios/office.json

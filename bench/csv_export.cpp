@@ -95,7 +95,7 @@ void BM_CSVExportOnTheMainThread(benchmark::State& state)
     const SVNetworkList& networks = manyRecords(int(state.range(0)));
     const QStringList ids = allColumns();
     for (auto _ : state) {
-        SVCSVExportRecords copies = csvExportRecords(QString(), networks, ids, 1);
+        SVCSVExportSnapshot copies = csvExportSnapshot(QString(), networks, ids, 1);
         // The copies go on the export's thread, after the lines.
         state.PauseTiming();
         copies = {};
@@ -109,9 +109,9 @@ BENCHMARK(BM_CSVExportOnTheMainThread)->ArgName("records")->Arg(20000)->Arg(2000
 // What the export's own thread does before writing: the lines of the copies.
 void BM_CSVExportLines(benchmark::State& state)
 {
-    const SVCSVExportRecords records = csvExportRecords(QString(), manyRecords(int(state.range(0))), allColumns(), 1);
+    const SVCSVExportSnapshot snapshot = csvExportSnapshot(QString(), manyRecords(int(state.range(0))), allColumns(), 1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(csvExportSnapshot(records));
+        benchmark::DoNotOptimize(csvExportLines(snapshot));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CSVExportLines)->ArgName("records")->Arg(20000)

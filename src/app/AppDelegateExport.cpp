@@ -195,14 +195,12 @@ void AppDelegate::onFileSummaryExportSelectedNetworks()
 
 void AppDelegate::doExportWithFileInBackground(const QString& path, const SVNetworkList& list)
 {
-    // The records are copied here, between two merges, so the export's
-    // thread makes the lines of this moment while the merges go on; the
-    // copies share their texts, and the window never waits for the lines.
-    SVCSVExportRecords records =
-        csvExportRecords(path, list, tableColumnIdentifiers(*networksView()->header()), m_units);
+    // The records are copied here, between two merges, and the lines made
+    // from the copies on the export's thread: the window never waits for them.
+    SVCSVExportSnapshot snapshot =
+        csvExportSnapshot(path, list, tableColumnIdentifiers(*networksView()->header()), m_units);
     m_progress->showProgressPanelWithMessage(tr("Exporting") + QStringLiteral(" \"%1\"").arg(path));
-    m_exportJobs->start([this, records = std::move(records)] {
-        const SVCSVExportSnapshot snapshot = csvExportSnapshot(records);
+    m_exportJobs->start([this, snapshot = std::move(snapshot)] {
         QString error;
         const bool written = writeCSVExport(snapshot, &error);
         QMetaObject::invokeMethod(

@@ -26,10 +26,10 @@ QString csvUnitSuffix(const QString& identifier, int units)
     return QString();
 }
 
-SVCSVExportRecords csvExportRecords(const QString& filename, const SVNetworkList& networks,
-                                    const QStringList& identifiers, int units)
+SVCSVExportSnapshot csvExportSnapshot(const QString& filename, const SVNetworkList& networks,
+                                      const QStringList& identifiers, int units)
 {
-    SVCSVExportRecords out;
+    SVCSVExportSnapshot out;
     out.filename = filename;
     out.units = units;
     for (const QString& id : identifiers)
@@ -45,37 +45,31 @@ SVCSVExportRecords csvExportRecords(const QString& filename, const SVNetworkList
     return out;
 }
 
-SVCSVExportSnapshot csvExportSnapshot(const SVCSVExportRecords& records)
+QStringList csvExportLines(const SVCSVExportSnapshot& snapshot)
 {
     QStringList titles;
-    for (const QString& id : records.identifiers) {
+    for (const QString& id : snapshot.identifiers) {
         const SVNetworkColumn* column = networkColumn(id);
         titles << (column ? networkColumnTitle(*column) : QStringLiteral("Title for column %1").arg(id))
-                      + csvUnitSuffix(id, records.units);
+                      + csvUnitSuffix(id, snapshot.units);
     }
-    SVCSVExportSnapshot snapshot;
-    snapshot.filename = records.filename;
-    snapshot.lines.reserve(qsizetype(records.records.size()) + 1);
-    snapshot.lines << titles.join(QLatin1Char(','));
-    for (const auto& network : records.records)
-        snapshot.lines << network->toCSV(records.identifiers, records.units == 0);
-    return snapshot;
-}
-
-SVCSVExportSnapshot csvExportSnapshot(const QString& filename, const SVNetworkList& networks,
-                                      const QStringList& identifiers, int units)
-{
-    return csvExportSnapshot(csvExportRecords(filename, networks, identifiers, units));
+    QStringList lines;
+    lines.reserve(qsizetype(snapshot.records.size()) + 1);
+    lines << titles.join(QLatin1Char(','));
+    for (const auto& network : snapshot.records)
+        lines << network->toCSV(snapshot.identifiers, snapshot.units == 0);
+    return lines;
 }
 
 QByteArray csvExportData(const SVCSVExportSnapshot& snapshot)
 {
+    const QStringList lines = csvExportLines(snapshot);
     qsizetype size = 0;
-    for (const QString& line : snapshot.lines)
+    for (const QString& line : lines)
         size += line.size() + 1;
     QString text;
     text.reserve(size);
-    for (const QString& line : snapshot.lines) {
+    for (const QString& line : lines) {
         text += line;
         text += QLatin1Char('\n');
     }

@@ -217,18 +217,18 @@ TEST(CSVExport, LinesAreOfTheMomentTheRecordsWereCopied)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (percent ? ", percent" : ", dBm"));
             const QString live = c.network->toCSV(ids, percent);
-            const SVCSVExportRecords records = csvExportRecords(QString(), {c.network}, ids, percent ? 0 : 1);
-            EXPECT_EQ(csvExportSnapshot(records).lines.value(1), live);
+            const auto snapshot = csvExportSnapshot(QString(), {c.network}, ids, percent ? 0 : 1);
+            EXPECT_EQ(csvExportLines(snapshot).value(1), live);
         }
     }
     // A merge after the copy: a new sample, a new beacon, a later time.
     const auto& n = cases[0].network;
     const QString live = n->toCSV(ids, false);
-    const SVCSVExportRecords records = csvExportRecords(QString(), {n}, ids, 1);
+    const auto snapshot = csvExportSnapshot(QString(), {n}, ids, 1);
     n->setNetwork(scan(36, ssid("Renamed") + bgRates(), 4, QStringLiteral("00:11:22:33:44:01")));
     n->addDataPoint(SVDataPoint(-40, -95, 3, 20, kStart.addSecs(60)));
     n->setLastSeen(kStart.addSecs(60));
     ASSERT_NE(n->toCSV(ids, false), live);
-    EXPECT_EQ(csvExportSnapshot(records).lines.value(1), live);
+    EXPECT_EQ(csvExportLines(snapshot).value(1), live);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/SVAlert.h"
 #include "app/SVDefaults.h"
+#include "app/SVFilterTyping.h"
 #include "app/SVFileAlerts.h"
 #include "app/SVMainWindow.h"
 #include "app/SVPreferencesPanes.h"
@@ -153,9 +154,8 @@ void AppDelegate::buildWindow()
     m_cellDelegate = new SVNetworkCellDelegate(table);
     m_columnAutosave = setUpNetworksTable(*table, *m_networksModel, *m_cellDelegate, m_defaults,
                                           [this](const QString& id) { userDidToggleColumnState(id); });
-    // Sorting is part of filtering: a new sort order filters again.
     connect(m_networksModel, &SVNetworksTableModel::sortDescriptorsDidChange, this,
-            [this](const QString&, bool) { filterAndSetNetworks(networks()); });
+            [this](const QString&, bool) { filteredNetworksDidSort(); });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { networksSelectionDidChange(); });
 
@@ -172,10 +172,16 @@ void AppDelegate::buildWindow()
     connect(toolbar.quickFilter, &QComboBox::activated, this, [this](int index) { selectQuickFilter(index); });
     m_filterTypingTimer = new QTimer(this);
     m_filterTypingTimer->setSingleShot(true);
-    m_filterTypingTimer->setInterval(250);
     connect(m_filterTypingTimer, &QTimer::timeout, this,
             [this] { onFilter(m_window->toolbar().filterField->text()); });
-    connect(toolbar.filterField, &QLineEdit::textEdited, m_filterTypingTimer, qOverload<>(&QTimer::start));
+    connect(toolbar.filterField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (const int delay = filterDelayAfterEdit(m_lastFilterPassSeconds)) {
+            m_filterTypingTimer->start(delay);
+        } else {
+            m_filterTypingTimer->stop();
+            onFilter(text);
+        }
+    });
     // Recent filters come back as completions of what is typed.
     auto* recents = new QCompleter(new QStringListModel(m_defaults.stringArrayForKey(SVDefaultsKey::RecentFilters),
                                                         toolbar.filterField),

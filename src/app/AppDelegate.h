@@ -76,6 +76,9 @@ public:
         // Reads a document on the open's own thread; SVDocument::read when
         // none (tests stand in a reader that waits as a stalled disk would).
         std::function<std::optional<SVDocument::Content>(const QString& path, QString* error)> documentReader;
+        // Seconds on a monotonic scale that time the filter passes, which
+        // decide whether typing filters at once; the steady clock when none.
+        std::function<double()> filterPassClock;
     };
 
     static constexpr int ScanTag = 1001;
@@ -119,6 +122,9 @@ public:
 
     // ---- filtering and refresh ----
     void filterAndSetNetworks(const SVNetworkList& networks);
+    // The table has sorted its rows by a new sort order: the filtered list
+    // takes their order, and the window follows.
+    void filteredNetworksDidSort();
     void prepareAndReload();
     void configureAll();
     void configureNetworksView();
@@ -289,6 +295,8 @@ private:
     // Once per opened document: how many of its samples no record could keep.
     void reportDataPointsLeftOut(const QString& path, const SVNetworkList& list);
 
+    // Now, on the scale that times filter passes.
+    double filterPassClock() const;
     void applyFooterNotice(const SVFooterNotice& notice);
     void rebuildSideView(const QVector<SVSideViewItem>& items);
     // Every sidebar row, depth first.
@@ -339,6 +347,7 @@ private:
     std::shared_ptr<CWInterface> m_currentInterface;
     std::unique_ptr<SVScanSession> m_scanSession;
     QTimer* m_filterTypingTimer = nullptr;
+    double m_lastFilterPassSeconds = 0; // the work of the last filterAndSetNetworks
     std::vector<sv::NotificationCenter::Observation> m_observations;
 
     SVMainWindow* m_window = nullptr;

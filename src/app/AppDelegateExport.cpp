@@ -186,8 +186,8 @@ void AppDelegate::onFileSummaryExportSelectedNetworks()
 
 void AppDelegate::doExportWithFileInBackground(const QString& path, const SVNetworkList& list)
 {
-    // The lines are made here, on the main thread between two merges, so the
-    // writing thread reads nothing the merge may be changing.
+    // The records are copied here, between two merges, and the lines made
+    // from the copies on the export's thread: the window never waits for them.
     SVCSVExportSnapshot snapshot =
         csvExportSnapshot(path, list, tableColumnIdentifiers(*networksView()->header()), m_units);
     m_progress->showProgressPanelWithMessage(tr("Exporting") + QStringLiteral(" \"%1\"").arg(sv::isolatedText(path)));

@@ -29,6 +29,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -52,8 +53,16 @@ QList<SVSortDescriptor> AppDelegate::sortDescriptors() const
     return {SVSortDescriptor{column->sortKey, m_networksModel->sortAscending(), comparisonFor(column->comparison)}};
 }
 
+double AppDelegate::filterPassClock() const
+{
+    if (m_options.filterPassClock)
+        return m_options.filterPassClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void AppDelegate::filterAndSetNetworks(const SVNetworkList& list)
 {
+    const double start = filterPassClock();
     std::lock_guard g(m_lock);
     SVFilterState state;
     state.showSecure = m_defaults.boolForKey(SVDefaultsKey::ShowSecure);
@@ -75,6 +84,31 @@ void AppDelegate::filterAndSetNetworks(const SVNetworkList& list)
     m_networksModel->setFilteredColumnIdentifiers(outcome.filteredColumnIdentifiers.value_or(QSet<QString>()));
     applyFooterNotice(outcome.footer);
     rebuildSideView(outcome.sideViewItems);
+    prepareAndReload();
+    m_lastFilterPassSeconds = filterPassClock() - start;
+}
+
+void AppDelegate::filteredNetworksDidSort()
+{
+    std::lock_guard g(m_lock);
+    // A sort moves no record in or out of the list, and the table has just
+    // sorted the rows it shows: filtering again would sort them once more.
+    // A table left behind by a held reload has the list filtered again.
+    QSet<const SVNetwork*> shown;
+    shown.reserve(m_filteredNetworks.size());
+    for (const auto& n : std::as_const(m_filteredNetworks))
+        shown.insert(n.get());
+    SVNetworkList sorted;
+    sorted.reserve(m_filteredNetworks.size());
+    for (const auto& row : m_networksModel->rows()) {
+        auto n = std::dynamic_pointer_cast<SVNetwork>(row);
+        if (!n || !shown.remove(n.get()))
+            return filterAndSetNetworks(m_networks);
+        sorted.append(std::move(n));
+    }
+    if (!shown.isEmpty())
+        return filterAndSetNetworks(m_networks);
+    m_filteredNetworks = std::move(sorted);
     prepareAndReload();
 }
 

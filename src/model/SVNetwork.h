@@ -324,6 +324,10 @@ public:
     // ---- CSV ----
     // The record's fields for the column identifiers, joined by "," (no line end).
     QString toCSV(const QStringList& columns, bool usingPercentage) const;
+    // A copy of the record as it stands, for another thread to read while
+    // merges go on changing this one: every value a row shows, with only the
+    // first and the newest of the samples. Cheap: texts are shared, not copied.
+    std::shared_ptr<const SVNetwork> copyForExport() const;
 
     // ---- row protocol ----
     // The record itself (null for a record not held by a std::shared_ptr).
@@ -387,6 +391,8 @@ private:
     };
 
     SVNetwork(); // common initialisation only (documents)
+    struct ForExport {};
+    SVNetwork(const SVNetwork& record, ForExport);
     void setNetworkLocked(const QVariantMap& dictionary);
     void setNetworkLocked(const QVariantMap& dictionary, SVScanFacts&& facts);
     void addDataPointLocked(const SVDataPoint& point);

@@ -1,5 +1,7 @@
 #include "app/SVWindowTexts.h"
 
+#include "platform/wlan/CWChannel.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -81,9 +83,13 @@ SVStateInfo stateInfoText(const SVStateInfoInput& in)
         return info;
     QString association = tr("Not associated");
     if (in.associated) {
-        association = QStringLiteral("%1: %2, Ch %3, %4 MHz, %5 Mbps")
+        // A link on a band the list leaves out is real all the same: its
+        // band is named, so the missing row does not puzzle.
+        const QString band = in.channelBand == kCWChannelBand6GHz ? QStringLiteral(" (%1)").arg(tr("6 GHz")) : QString();
+        association = QStringLiteral("%1: %2, Ch %3%4, %5 MHz, %6 Mbps")
                           .arg(tr("Associated"), in.ssid)
                           .arg(in.channel)
+                          .arg(band)
                           .arg(in.channelWidthMHz)
                           .arg(QString::number(in.transmitRate, 'f', 0));
     }

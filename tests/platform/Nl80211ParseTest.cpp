@@ -164,6 +164,62 @@ TEST(Nl80211Parse, FrequencyGivesChannelAndBandOrLeavesTheNetworkOut)
             EXPECT_EQ(n->wlanChannel().channelBand(), c.band);
         }
     }
+    // The network a radio is joined to keeps a band the survey leaves out.
+    const Case links[] = {
+        {5955, 1, kCWChannelBand6GHz}, {5935, 2, kCWChannelBand6GHz}, {6115, 33, kCWChannelBand6GHz},
+        {7115, 233, kCWChannelBand6GHz}, {5885, 177, kCWChannelBand5GHz}, {2484, 14, kCWChannelBand2GHz},
+        {5950, 0, 0}, {7120, 0, 0}, {58320, 0, 0},
+    };
+    for (const Case& c : links) {
+        SCOPED_TRACE(c.mhz);
+        Nl80211Bss bss;
+        bss.bssid = kMac;
+        bss.frequency = c.mhz;
+        const auto n = linkNetworkFromBss(bss, 0);
+        ASSERT_EQ(n.has_value(), c.channel != 0);
+        if (n) {
+            EXPECT_EQ(n->wlanChannel().channelNumber(), c.channel);
+            EXPECT_EQ(n->wlanChannel().channelBand(), c.band);
+        }
+    }
+}
+
+TEST(ChannelPlan, FiveGHzChannelsAndTheirWideBlocks)
+{
+    for (const qint64 c : {36, 64, 100, 144, 149, 165, 169, 173, 177})
+        EXPECT_TRUE(isChannelIn5GHzPlan(c)) << c;
+    for (const qint64 c : {0, 14, 35, 178, 181, 184})
+        EXPECT_FALSE(isChannelIn5GHzPlan(c)) << c;
+
+    using B = CWChannelBlock;
+    struct Case {
+        qint64 primary, width;
+        std::optional<B> block;
+    } cases[] = {
+        {36, kCWChannelWidth40MHz, B{36, 40, 38}},     {40, kCWChannelWidth40MHz, B{36, 40, 38}},
+        {144, kCWChannelWidth40MHz, B{140, 144, 142}}, {165, kCWChannelWidth40MHz, B{165, 169, 167}},
+        {177, kCWChannelWidth40MHz, B{173, 177, 175}}, {48, kCWChannelWidth80MHz, B{36, 48, 42}},
+        {132, kCWChannelWidth80MHz, B{132, 144, 138}}, {161, kCWChannelWidth80MHz, B{149, 161, 155}},
+        {169, kCWChannelWidth80MHz, B{165, 177, 171}}, {177, kCWChannelWidth80MHz, B{165, 177, 171}},
+        {64, kCWChannelWidth160MHz, B{36, 64, 50}},    {100, kCWChannelWidth160MHz, B{100, 128, 114}},
+        {149, kCWChannelWidth160MHz, B{149, 177, 163}}, {177, kCWChannelWidth160MHz, B{149, 177, 163}},
+        {132, kCWChannelWidth160MHz, std::nullopt}, // 132-160 leaves the plan
+        {38, kCWChannelWidth40MHz, std::nullopt},   // not a 20 MHz channel
+        {6, kCWChannelWidth40MHz, std::nullopt},    // 2.4 GHz
+        {181, kCWChannelWidth80MHz, std::nullopt},
+        {36, kCWChannelWidth20MHz, std::nullopt},
+        {36, kCWChannelWidth80Plus80MHz, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(blockIn5GHzPlan(c.primary, c.width), c.block) << c.primary << " width " << c.width;
+
+    // An announced centre counts when the primary is one of its channels.
+    EXPECT_EQ(blockAroundCenter(177, 171, kCWChannelWidth80MHz), (B{165, 177, 171}));
+    EXPECT_EQ(blockAroundCenter(157, 163, kCWChannelWidth160MHz), (B{149, 177, 163}));
+    EXPECT_EQ(blockAroundCenter(165, 155, kCWChannelWidth80MHz), std::nullopt);
+    EXPECT_EQ(blockAroundCenter(44, 43, kCWChannelWidth80MHz), std::nullopt);
+    EXPECT_EQ(blockAroundCenter(44, 0, kCWChannelWidth80MHz), std::nullopt);
+    EXPECT_EQ(blockAroundCenter(1, 3, kCWChannelWidth40MHz), (B{1, 5, 3}));
 }
 
 TEST(Nl80211Parse, SignalInHundredthsOfDbm)

@@ -136,9 +136,12 @@ TEST(Nl80211Parse, BeaconElementsWhenTheOthersAreMissingOrEmpty)
 
 TEST(Nl80211Parse, FrequencyGivesChannelAndBandOrLeavesTheNetworkOut)
 {
+    // The channel and band a frequency gives (0: none). The survey keeps the
+    // 2.4 and 5 GHz networks only; the network a radio is joined to keeps
+    // any band the channel knows.
     struct Case {
         int mhz;
-        int channel; // 0: left out
+        int channel;
         int band;
     } cases[] = {
         {2412, 1, kCWChannelBand2GHz},   {2472, 13, kCWChannelBand2GHz}, {2484, 14, kCWChannelBand2GHz},
@@ -146,9 +149,12 @@ TEST(Nl80211Parse, FrequencyGivesChannelAndBandOrLeavesTheNetworkOut)
         {5885, 177, kCWChannelBand5GHz}, {4920, 184, kCWChannelBand5GHz},
         {2407, 0, 0},  // not a channel
         {2414, 0, 0},  // off the raster
-        {5955, 0, 0},  // 6 GHz channel 1
-        {5935, 0, 0},  // 6 GHz channel 2
-        {6115, 0, 0},  // 6 GHz channel 33
+        {5955, 1, kCWChannelBand6GHz},
+        {5935, 2, kCWChannelBand6GHz},
+        {6115, 33, kCWChannelBand6GHz},
+        {7115, 233, kCWChannelBand6GHz},
+        {5950, 0, 0},
+        {7120, 0, 0},
         {58320, 0, 0}, // 60 GHz
         {0, 0, 0},
     };
@@ -157,30 +163,16 @@ TEST(Nl80211Parse, FrequencyGivesChannelAndBandOrLeavesTheNetworkOut)
         Nl80211Bss bss;
         bss.bssid = kMac;
         bss.frequency = c.mhz;
+        const auto link = linkNetworkFromBss(bss, 0);
+        ASSERT_EQ(link.has_value(), c.channel != 0);
         const auto n = networkFromBss(bss, 0);
-        ASSERT_EQ(n.has_value(), c.channel != 0);
-        if (n) {
-            EXPECT_EQ(n->wlanChannel().channelNumber(), c.channel);
-            EXPECT_EQ(n->wlanChannel().channelBand(), c.band);
+        ASSERT_EQ(n.has_value(), c.channel != 0 && c.band != kCWChannelBand6GHz);
+        if (link) {
+            EXPECT_EQ(link->wlanChannel().channelNumber(), c.channel);
+            EXPECT_EQ(link->wlanChannel().channelBand(), c.band);
         }
-    }
-    // The network a radio is joined to keeps a band the survey leaves out.
-    const Case links[] = {
-        {5955, 1, kCWChannelBand6GHz}, {5935, 2, kCWChannelBand6GHz}, {6115, 33, kCWChannelBand6GHz},
-        {7115, 233, kCWChannelBand6GHz}, {5885, 177, kCWChannelBand5GHz}, {2484, 14, kCWChannelBand2GHz},
-        {5950, 0, 0}, {7120, 0, 0}, {58320, 0, 0},
-    };
-    for (const Case& c : links) {
-        SCOPED_TRACE(c.mhz);
-        Nl80211Bss bss;
-        bss.bssid = kMac;
-        bss.frequency = c.mhz;
-        const auto n = linkNetworkFromBss(bss, 0);
-        ASSERT_EQ(n.has_value(), c.channel != 0);
-        if (n) {
-            EXPECT_EQ(n->wlanChannel().channelNumber(), c.channel);
-            EXPECT_EQ(n->wlanChannel().channelBand(), c.band);
-        }
+        if (n)
+            EXPECT_EQ(n->wlanChannel(), link->wlanChannel());
     }
 }
 

@@ -532,7 +532,7 @@ const std::vector<int>& slotTable5GHz()
 {
     static const std::vector<int> table = [] {
         std::vector<int> t;
-        for (int c = 32; c <= 181; ++c) // 177, the plan's last channel, and a margin
+        for (int c = 32; c <= 188; ++c) // to 177, the plan's last, and the margin 165 had
             t.push_back(labelled5GHz(c) ? c : -c);
         return t;
     }();

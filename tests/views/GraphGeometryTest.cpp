@@ -243,10 +243,10 @@ TEST(GraphGeometry, BubbleOpensAwayFromTheChartEdges)
 TEST(GraphGeometry, SlotTables)
 {
     EXPECT_EQ(slotTable2Dot4GHz().size(), 18u);
-    // 5 GHz: channels 32 to 181, the plan's 36-177 and margins.
-    EXPECT_EQ(slotTable5GHz().size(), 150u);
-    EXPECT_EQ(slotCount(slotTable5GHz(), true), 66);
-    EXPECT_EQ(slotCount(slotTable5GHz(), false), 150);
+    // 5 GHz: channels 32 to 188, the plan's 36-177 and margins.
+    EXPECT_EQ(slotTable5GHz().size(), 157u);
+    EXPECT_EQ(slotCount(slotTable5GHz(), true), 73);
+    EXPECT_EQ(slotCount(slotTable5GHz(), false), 157);
     EXPECT_EQ(slotCount(slotTable2Dot4GHz(), true), 18);
     int labelled = 0, labelledNoDFS = 0;
     for (int v : slotTable5GHz())
@@ -256,17 +256,17 @@ TEST(GraphGeometry, SlotTables)
     EXPECT_EQ(labelled, 28);
     EXPECT_EQ(labelledNoDFS, 12);
     // With DFS hidden channel 136 takes channel 52's place.
-    const QRectF P(0, 0, 660, 100);
+    const QRectF P(0, 0, 730, 100);
     const auto axis5 = axisSlots(P, slotTable5GHzNoDFS(), true);
     EXPECT_DOUBLE_EQ(axis5[104].x, P.x() + 10 + 21 * 10);
     EXPECT_EQ(axis5[145].channel, 177);
-    EXPECT_DOUBLE_EQ(axis5[149].x, P.x() + 10 + 66 * 10); // 181, the last slot
+    EXPECT_DOUBLE_EQ(axis5[156].x, P.x() + 10 + 73 * 10); // 188, the last slot
 }
 
 TEST(GraphGeometry, ShapeExtents)
 {
-    const QRectF P5(0, 0, 1500, 100);
-    const double s = 10; // 150 slots
+    const QRectF P5(0, 0, 1570, 100);
+    const double s = 10; // 157 slots
     auto slotX = [&](int channel) { return 10 + s + (channel - 32) * s; };
     struct Case {
         qint64 channel, centre, width;

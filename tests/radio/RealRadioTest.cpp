@@ -641,7 +641,13 @@ TEST(RealRadio, AccessPointThatGoesAwayAgesAndIsRemoved)
     Window w;
     const QString leaving = apBssid(QStringLiteral("leaving"));
     ASSERT_TRUE(w.waitForRecords({leaving}));
-    sh(QStringLiteral("kill $(cat %1/leaving.pid)").arg(kRun));
+    // Gone for good before the clock moves: a pass that began while it
+    // still beaconed could otherwise be shown after the first step and
+    // make it seen then.
+    sh(QStringLiteral("p=$(cat %1/leaving.pid); kill $p; while kill -0 $p 2>/dev/null; do sleep 0.2; done").arg(kRun));
+    const int ended = w.passesEnded;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.passesEnded >= ended + 2; }, kBoundMs));
+    ASSERT_TRUE(sv::test::waitForShownLists(1));
     // Not heard again: a no-signal sample per tick, and it ages.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

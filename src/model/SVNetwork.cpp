@@ -44,27 +44,6 @@ const QString& kElements = SVScanKey::InformationElementData;
 
 bool in(qint64 v, qint64 lo, qint64 hi) { return v >= lo && v <= hi; }
 
-// The 80 and 160 MHz blocks: first and last primary channel and the centre.
-struct Block { qint64 first, last, center; };
-constexpr Block k80MHzBlocks[] = {
-    {36, 48, 42}, {52, 64, 58}, {100, 112, 106}, {116, 128, 122}, {132, 144, 138}, {149, 161, 155},
-};
-constexpr Block k160MHzBlocks[] = {{36, 64, 50}, {100, 128, 114}};
-
-const Block* blockFor(qint64 width, qint64 channel)
-{
-    if (width == kCWChannelWidth80MHz) {
-        for (const auto& b : k80MHzBlocks)
-            if (in(channel, b.first, b.last))
-                return &b;
-    } else if (width == kCWChannelWidth160MHz) {
-        for (const auto& b : k160MHzBlocks)
-            if (in(channel, b.first, b.last))
-                return &b;
-    }
-    return nullptr;
-}
-
 // A rate with one decimal only when it has a fraction worth showing.
 QString compactRate(double magnitude)
 {
@@ -758,12 +737,22 @@ qint64 SVNetwork::channelCenterLocked() const
         return primary;
     case kCWChannelWidth80MHz:
     case kCWChannelWidth160MHz:
-        if (const Block* b = blockFor(m_digest.channelWidth, primary))
+        if (const auto b = wideBlockLocked())
             return b->center;
         return primary;
     default:
         return primary;
     }
+}
+
+std::optional<CWChannelBlock> SVNetwork::wideBlockLocked() const
+{
+    // The element's own centre where it names one that fits the primary,
+    // else the band plan's block.
+    const qint64 primary = channelLocked();
+    if (auto b = blockAroundCenter(primary, m_digest.centerChannel, m_digest.channelWidth))
+        return b;
+    return blockIn5GHzPlan(primary, m_digest.channelWidth);
 }
 
 qint64 SVNetwork::channelCenter() const { Guard g(m_lock); return channelCenterLocked(); }
@@ -775,7 +764,7 @@ qint64 SVNetwork::centerFrequency() const
         return 2407 + 5 * c;
     if (c == 14)
         return 2484;
-    if (in(c, 36, 165))
+    if (isChannelIn5GHzPlan(c))
         return 5000 + 5 * c;
     return 0;
 }
@@ -864,7 +853,7 @@ SVNetwork::ChannelRange SVNetwork::humanReadableChannelRange() const
         break;
     case kCWChannelWidth80MHz:
     case kCWChannelWidth160MHz:
-        if (const Block* b = blockFor(m_digest.channelWidth, primary))
+        if (const auto b = wideBlockLocked())
             span(b->first, b->last);
         break;
     default:
@@ -876,7 +865,7 @@ SVNetwork::ChannelRange SVNetwork::humanReadableChannelRange() const
 }
 
 bool SVNetwork::is2Dot4GHz() const { return in(channel(), 1, 14); }
-bool SVNetwork::is5GHz() const { return in(channel(), 36, 165); }
+bool SVNetwork::is5GHz() const { return isChannelIn5GHzPlan(channel()); }
 
 // ---- PHY and rates ----
 

@@ -7,6 +7,7 @@
 #include "model/SVNetworkList.h"
 #include "model/SVSideViewItem.h"
 #include "platform/KeyedArchiver.h"
+#include "platform/wlan/CWChannel.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -398,6 +399,7 @@ private:
     void addDataPointLocked(const SVDataPoint& point);
     qint64 channelLocked() const;
     qint64 channelCenterLocked() const;
+    std::optional<CWChannelBlock> wideBlockLocked() const; // 80 and 160 MHz
     QString bssidLocked() const;
     // References to the record's own texts, read under the lock: a copy
     // would take and let go of text data that many records share.

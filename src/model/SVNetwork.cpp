@@ -9,6 +9,7 @@
 #include "model/SVNetServiceBrowser.h"
 #include "model/SVNetworkCollection.h"
 #include "model/SVNetworkColumns.h"
+#include "model/SVRecordPass.h"
 #include "model/SVSignalQuality.h"
 #include "model/SVVendorDatabaseHelper.h"
 #include "platform/Bssid.h"
@@ -320,6 +321,13 @@ qint64 SVNetwork::channelNumber() const
 {
     Guard g(m_lock);
     return m_channelNumber;
+}
+
+void SVNetwork::prefetch() const noexcept
+{
+    const auto* p = reinterpret_cast<const char*>(this);
+    for (std::size_t at = 0; at < sizeof(*this); at += 64)
+        __builtin_prefetch(p + at);
 }
 
 void SVNetwork::prefetchForMerge() const

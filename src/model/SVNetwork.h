@@ -88,12 +88,7 @@ public:
     }
     // Asks for the record's fields ahead of a pass over many records: the
     // pass then finds them in the cache instead of waiting on each record.
-    void prefetch() const noexcept override
-    {
-        const auto* p = reinterpret_cast<const char*>(this);
-        for (std::size_t at = 0; at < sizeof(*this); at += 64)
-            __builtin_prefetch(p + at);
-    }
+    void prefetch() const noexcept override;
     // Asks, once the record is fetched and a little before a scan is merged
     // into it, for what the merge reaches beyond the record: the ring's next
     // slot and the elements heard last, which the new ones are compared with.
@@ -475,24 +470,6 @@ private:
     bool m_associated = false;
     std::weak_ptr<SVNetworkCollection> m_parentCollection;
 };
-
-// Asks for the first few cache lines of bytes about to be read (a beacon's
-// elements are a few hundred bytes).
-inline void prefetchBytes(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    for (qsizetype at = 0; at < std::min<qsizetype>(bytes.size(), 256); at += 64)
-        __builtin_prefetch(p + at);
-}
-
-// In a pass over list up to end, before its record at i: asks for the record
-// a few places on, which then arrives while the ones between are worked on.
-inline void prefetchAhead(const SVNetworkList& list, qsizetype i, qsizetype end)
-{
-    constexpr qsizetype kAhead = 4;
-    if (i + kAhead < end)
-        list[i + kAhead]->prefetch();
-}
 
 // Old documents name the record class differently; it is the same record.
 using SkyvaneNetwork = SVNetwork;

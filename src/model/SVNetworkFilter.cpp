@@ -3,6 +3,7 @@
 #include "model/CWInterfaceUtil.h"
 #include "model/SVNetwork.h"
 #include "model/SVNetworkColumns.h"
+#include "model/SVRecordPass.h"
 #include "model/SVSignalQuality.h"
 #include "platform/Bssid.h"
 #include "platform/wlan/CWInterface.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 
 namespace {
@@ -55,7 +55,9 @@ public:
     }
     const SidebarTexts& sidebarTexts() const { return m_sidebar; }
     bool shown = true; // not dropped by the side filter
-    qint64 sortValue = 0; // under a single key of whole numbers, read with the rest
+    // Under a single key of whole numbers, read with the rest; none for a
+    // record whose value is no whole number.
+    std::optional<qint64> sortValue;
 
     qint64 securityModeCode()
     {
@@ -408,7 +410,6 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
         const SVSortDescriptor& d = state.sortDescriptors.front();
         numberKey = SVIntegerSortKey::of({d.key, comparisonOf(d.comparison), d.ascending});
     }
-    std::atomic<bool> wholeNumbers{true};
 
     // A row for each record the show settings and the filter string let
     // through, in the record's place. The rows of the last filtering on this
@@ -418,36 +419,27 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     std::vector<std::optional<Row>> read = std::move(spareRows);
     read.clear();
     read.resize(size_t(list.size()));
-    std::atomic<unsigned> marks{0}; // the columns the filter string matched through
-    forRecordRanges(list.size(), [&](qsizetype begin, qsizetype end) {
-        unsigned seen = 0;
-        for (qsizetype i = begin; i < end; ++i) {
-            prefetchAhead(list, i, end);
-            const SVNetwork& n = *list[i];
-            const auto hold = n.holdLock();
-            if (!passesFirstPass(n, state))
-                continue;
-            Row& r = read[size_t(i)].emplace(n, i);
-            if (expression && !expression->matches(factsOf(r, needed), &seen)) {
-                read[size_t(i)].reset();
-                continue;
-            }
-            r.readSidebarTexts();
-            r.shown = !(state.sourceItemFilterIdentifier
-                        && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r));
-            if (r.shown)
-                list[i]->setAssociated(isAssociatedWith(r, state));
-            if (r.shown && numberKey) {
-                if (const std::optional<qint64> v = numberKey->valueOf(n))
-                    r.sortValue = *v;
-                else
-                    wholeNumbers.store(false, std::memory_order_relaxed);
-            }
+    // The columns the filter string matched through, by record.
+    std::vector<unsigned> marksOf(expression ? size_t(list.size()) : 0, 0);
+    forEachRecord(list, [&](qsizetype i) {
+        const SVNetwork& n = *list[i];
+        const auto hold = n.holdLock();
+        if (!passesFirstPass(n, state))
+            return;
+        Row& r = read[size_t(i)].emplace(n, i);
+        // A negated term marks the columns of the records it drops too.
+        if (expression && !expression->matches(factsOf(r, needed), &marksOf[size_t(i)])) {
+            read[size_t(i)].reset();
+            return;
         }
-        marks.fetch_or(seen, std::memory_order_relaxed);
+        r.readSidebarTexts();
+        r.shown = !(state.sourceItemFilterIdentifier
+                    && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r));
+        if (r.shown)
+            list[i]->setAssociated(isAssociatedWith(r, state));
+        if (r.shown && numberKey)
+            r.sortValue = numberKey->valueOf(n);
     });
-    if (expression)
-        out.filteredColumnIdentifiers = SVFilterExpression::columnIdentifiers(marks.load());
     // The rows that pass, where they stand: rows are written on the threads
     // that read them, and moving them would fetch every one back here.
     std::vector<Row*> rows;
@@ -465,6 +457,7 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     std::vector<std::pair<qint64, qsizetype>> sortValues; // each shown record's, with its place
     if (numberKey)
         sortValues.reserve(rows.size());
+    bool wholeNumbers = true;
     for (Row* r : rows) {
         const SecurityTexts::Texts& s = security.of(r->securityModeCode());
         const Row::SidebarTexts& t = r->sidebarTexts();
@@ -473,16 +466,24 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
         out.textFilteredNetworks.append(network);
         if (!r->shown)
             continue;
-        if (numberKey)
-            sortValues.emplace_back(r->sortValue, out.filteredNetworks.size());
+        if (numberKey && r->sortValue)
+            sortValues.emplace_back(*r->sortValue, out.filteredNetworks.size());
+        else
+            wholeNumbers = false;
         out.filteredNetworks.append(network);
+    }
+    if (expression) {
+        unsigned marks = 0;
+        for (unsigned m : marksOf)
+            marks |= m;
+        out.filteredColumnIdentifiers = SVFilterExpression::columnIdentifiers(marks);
     }
     // The sidebar holds the rows' texts by address: made before they go.
     out.sideViewItems = sidebar.items();
     read.clear();
     spareRows = std::move(read);
 
-    if (numberKey && wholeNumbers.load())
+    if (numberKey && wholeNumbers)
         reorder(out.filteredNetworks, integerSortOrder(std::move(sortValues), state.sortDescriptors.front().ascending));
     else
         sortNetworks(out.filteredNetworks, state.sortDescriptors);

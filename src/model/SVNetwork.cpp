@@ -714,22 +714,6 @@ const QString& SVNetwork::apidLocked() const
     return m_apid;
 }
 
-SVNetwork::SideViewTexts SVNetwork::sideViewTexts() const
-{
-    Guard g(m_lock);
-    // The memo holds the text it hashed, so while it does no other text can
-    // sit at the same address: the same characters there are the same text.
-    auto keep = [](SVSideViewText& memo, const QString& now) {
-        if (now.constData() != memo.text.constData() || now.size() != memo.text.size())
-            memo = SVSideViewText(now);
-    };
-    keep(m_sideViewTexts.ssid, ssidLocked());
-    m_sideViewTexts.phyMode = &phyModeSideViewText(m_digest.phyMode);
-    keep(m_sideViewTexts.apid, apidLocked());
-    keep(m_sideViewTexts.vendor, vendorLocked());
-    return m_sideViewTexts;
-}
-
 QString SVNetwork::deviceName() const
 {
     QString id;

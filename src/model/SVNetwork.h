@@ -203,16 +203,6 @@ public:
     // Radio identifier: deviceid with the octets that differ between the
     // virtual BSSIDs of one radio masked by "#".
     QString apid() const;
-    // The texts the sidebar gathers, each with its hash: hashed again only
-    // once the text changed, as the sidebar asks for them on every tick. The
-    // PHY mode is one of a fixed few that every record points at: copies of
-    // a text that all records share would have every thread of a long
-    // filtering take and let go of the same count.
-    struct SideViewTexts {
-        SVSideViewText ssid, apid, vendor;
-        const SVSideViewText* phyMode = &phyModeSideViewText(0);
-    };
-    SideViewTexts sideViewTexts() const;
     // Stored device name, else the base-station name heard over the network (not cached).
     QString deviceName() const;
     bool hasDeviceName() const;
@@ -426,7 +416,6 @@ private:
     qint64 m_channelNumber = 0;
 
     mutable QString m_bssid, m_vendor, m_deviceid, m_apid;
-    mutable SideViewTexts m_sideViewTexts;
     mutable bool m_bssidCached = false;
     mutable std::optional<quint64> m_bssidNumber; // set with m_bssid
     // An unknown vendor is asked again only once the vendor database changed;

@@ -714,6 +714,13 @@ const QString& SVNetwork::apidLocked() const
     return m_apid;
 }
 
+void SVNetwork::readSideViewTexts(
+    const std::function<void(const QString&, qint64, const QString&, const QString&)>& read) const
+{
+    Guard g(m_lock);
+    read(ssidLocked(), m_digest.phyMode, apidLocked(), vendorLocked());
+}
+
 QString SVNetwork::deviceName() const
 {
     QString id;

@@ -203,6 +203,10 @@ public:
     // Radio identifier: deviceid with the octets that differ between the
     // virtual BSSIDs of one radio masked by "#".
     QString apid() const;
+    // The texts the sidebar gathers, read under one lock and lent to
+    // read(ssid, phyModeFlags, apid, vendor) without a copy.
+    void readSideViewTexts(
+        const std::function<void(const QString&, qint64, const QString&, const QString&)>& read) const;
     // Stored device name, else the base-station name heard over the network (not cached).
     QString deviceName() const;
     bool hasDeviceName() const;

@@ -39,10 +39,12 @@ struct SidebarTexts {
             if (now.constData() != memo.text.constData() || now.size() != memo.text.size())
                 memo = SVSideViewText(now);
         };
-        keep(ssid, n.ssid());
-        phyMode = &SVNetwork::phyModeSideViewText(n.phyModeFlags());
-        keep(apid, n.apid());
-        keep(vendor, n.vendor());
+        n.readSideViewTexts([&](const QString& s, qint64 phyModeFlags, const QString& a, const QString& v) {
+            keep(ssid, s);
+            phyMode = &SVNetwork::phyModeSideViewText(phyModeFlags);
+            keep(apid, a);
+            keep(vendor, v);
+        });
     }
 };
 

@@ -9,6 +9,7 @@
 #include "model/SVNetServiceBrowser.h"
 #include "model/SVNetworkCollection.h"
 #include "model/SVNetworkColumns.h"
+#include "model/SVRecordPass.h"
 #include "model/SVSignalQuality.h"
 #include "model/SVVendorDatabaseHelper.h"
 #include "platform/Bssid.h"
@@ -299,6 +300,13 @@ qint64 SVNetwork::channelNumber() const
 {
     Guard g(m_lock);
     return m_channelNumber;
+}
+
+void SVNetwork::prefetch() const noexcept
+{
+    const auto* p = reinterpret_cast<const char*>(this);
+    for (std::size_t at = 0; at < sizeof(*this); at += 64)
+        __builtin_prefetch(p + at);
 }
 
 void SVNetwork::prefetchForMerge() const
@@ -685,20 +693,11 @@ const QString& SVNetwork::apidLocked() const
     return m_apid;
 }
 
-SVNetwork::SideViewTexts SVNetwork::sideViewTexts() const
+void SVNetwork::readSideViewTexts(
+    const std::function<void(const QString&, qint64, const QString&, const QString&)>& read) const
 {
     Guard g(m_lock);
-    // The memo holds the text it hashed, so while it does no other text can
-    // sit at the same address: the same characters there are the same text.
-    auto keep = [](SVSideViewText& memo, const QString& now) {
-        if (now.constData() != memo.text.constData() || now.size() != memo.text.size())
-            memo = SVSideViewText(now);
-    };
-    keep(m_sideViewTexts.ssid, ssidLocked());
-    m_sideViewTexts.phyMode = &phyModeSideViewText(m_digest.phyMode);
-    keep(m_sideViewTexts.apid, apidLocked());
-    keep(m_sideViewTexts.vendor, vendorLocked());
-    return m_sideViewTexts;
+    read(ssidLocked(), m_digest.phyMode, apidLocked(), vendorLocked());
 }
 
 QString SVNetwork::deviceName() const
@@ -1293,7 +1292,6 @@ SVNetwork::SVNetwork(const SVNetwork& r, ForExport)
     m_vendor = r.m_vendor;
     m_deviceid = r.m_deviceid;
     m_apid = r.m_apid;
-    m_sideViewTexts = r.m_sideViewTexts;
     m_bssidCached = r.m_bssidCached;
     m_bssidNumber = r.m_bssidNumber;
     m_vendorUnknown = r.m_vendorUnknown;

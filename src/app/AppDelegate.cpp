@@ -11,6 +11,7 @@
 #include "app/SVMainWindow.h"
 #include "app/SVPreferencesPanes.h"
 #include "app/SVProgressWindowController.h"
+#include "app/SVResultsController.h"
 #include "app/SVScanSession.h"
 #include "app/SVStartupAlerts.h"
 #include "app/SVVendorDatabaseWindowUI.h"
@@ -99,14 +100,22 @@ QTreeView* AppDelegate::networksView() const
 
 SVNetworkList AppDelegate::networks() const
 {
-    std::lock_guard g(m_lock);
-    return m_networks;
+    return m_results ? m_results->networks() : SVNetworkList();
 }
 
 SVNetworkList AppDelegate::filteredNetworks() const
 {
-    std::lock_guard g(m_lock);
-    return m_filteredNetworks;
+    return m_results ? m_results->filteredNetworks() : SVNetworkList();
+}
+
+qint64 AppDelegate::signalStrengthThreshold() const
+{
+    return m_results->signalStrengthThreshold();
+}
+
+int AppDelegate::quickFilterTag() const
+{
+    return m_results->quickFilterTag();
 }
 
 void AppDelegate::awakeFromNib()
@@ -144,7 +153,6 @@ void AppDelegate::buildWindow()
 
     QTreeView* table = m_window->networksView();
     m_networksModel = new SVNetworksTableModel(table);
-    m_networksModel->setLock(&m_lock);
     m_networksModel->setAnnotationEditor([](SVNetworkDelegate& row, const QString& text) {
         // The edited row's own record, whatever the selection is.
         if (auto network = row.bestNetwork())
@@ -155,13 +163,20 @@ void AppDelegate::buildWindow()
     m_cellDelegate = new SVNetworkCellDelegate(table);
     m_columnAutosave = setUpNetworksTable(*table, *m_networksModel, *m_cellDelegate, m_defaults,
                                           [this](const QString& id) { userDidToggleColumnState(id); });
-    // Sorting is part of filtering: a new sort order filters again.
-    connect(m_networksModel, &SVNetworksTableModel::sortDescriptorsDidChange, this,
-            [this](const QString&, bool) { filterAndSetNetworks(networks()); });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { networksSelectionDidChange(); });
 
     buildSideView();
+    SVResultsHost results;
+    results.isScanning = [this] { return isScanning(); };
+    results.units = [this] { return m_units; };
+    results.association = [this] { return SVAssociation::of(m_currentInterface.get()); };
+    results.configureSelectedTab = [this] { configureSelectedTabView(); };
+    results.updateStateInfo = [this] { updateStateInfo(); };
+    results.selectionDidChange = [this] { networksSelectionDidChange(); };
+    results.holdsSoonRefresh = [this] { return isOpening(); };
+    m_results = new SVResultsController(m_window, m_sideView, m_sideModel, m_networksModel, m_defaults,
+                                        std::move(results), this);
     m_inspect = new SVInspectController(inspectHost(), this);
     m_inspect->buildTabs();
     buildGraphs();
@@ -222,8 +237,6 @@ void AppDelegate::buildSideView()
     m_sideView->header()->setStretchLastSection(false);
     m_sideView->header()->setSectionResizeMode(SVSideViewModel::ItemColumn, QHeaderView::Stretch);
     m_sideView->header()->setSectionResizeMode(SVSideViewModel::DetailColumn, QHeaderView::ResizeToContents);
-    connect(m_sideView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { sideViewSelectionDidChange(); });
     m_window->setSidebarView(m_sideView);
 }
 
@@ -278,10 +291,11 @@ void AppDelegate::observeNotifications()
     observe(SVActiveScanEngine::ScanDidStartNotification, [this](const sv::Notification&) { handleScanDidStart(); });
     observe(SVActiveScanEngine::ScanDidEndNotification, [this](const sv::Notification&) { handleScanDidEnd(); });
     observe(FilterUsingKeysNotification, [this](const sv::Notification& n) { handleFilterUsingKeys(n.userInfo); });
-    observe(sv::UserDefaults::DidChangeNotification, [this](const sv::Notification&) {
-        // While scanning the next tick shows the change anyway.
+    // At the write, so that an operation that writes settings and refreshes
+    // refreshes once. While scanning the next tick shows the change anyway.
+    connect(&m_defaults, &sv::UserDefaults::didWrite, m_results, [this] {
         if (!isScanning())
-            configureAll();
+            m_results->refreshSoon(SVResultsController::Refresh::Reload, true);
     });
 
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
@@ -446,7 +460,7 @@ void AppDelegate::saveDefaults()
     // The tab nothing stored stands for is no choice of this run.
     if (m_window->selectedTab() != storedTab())
         m_defaults.setString(QString::number(m_window->selectedTab()), SVDefaultsKey::SelectedTabViewIdentifier);
-    m_defaults.setInteger(m_quickFilterTag, SVDefaultsKey::QuickFilterSelectedItem);
+    m_defaults.setInteger(quickFilterTag(), SVDefaultsKey::QuickFilterSelectedItem);
     m_defaults.setObject(m_sideView->expandedTitles(), SVDefaultsKey::SideViewExpandedItems);
     m_window->saveDividers(m_defaults);
     saveGraphDefaults();

@@ -37,6 +37,7 @@ class SVNetworkCellDelegate;
 class SVNetworksTableModel;
 class SVPreferencesPanes;
 class SVProgressPanel;
+class SVResultsController;
 class SVScanSession;
 class SVSideView;
 class SVSideViewModel;
@@ -233,9 +234,11 @@ public:
     SVScanSession& scanSession() const { return *m_scanSession; }
     QDateTime lastScanTime() const { return m_lastScanTime; }
     bool isShowingPowerOffAlert() const;
-    qint64 signalStrengthThreshold() const { return m_signalStrengthThreshold; }
+    qint64 signalStrengthThreshold() const;
     int units() const { return m_units; }
-    int quickFilterTag() const { return m_quickFilterTag; }
+    int quickFilterTag() const;
+    // The records, the filter and the refresh of the rows.
+    SVResultsController& results() const { return *m_results; }
     // The details tabs, the colour per network, the View and Help commands.
     SVInspectController* inspect() const { return m_inspect; }
 
@@ -289,13 +292,7 @@ private:
     // Once per opened document: how many of its samples no record could keep.
     void reportDataPointsLeftOut(const QString& path, const SVNetworkList& list);
 
-    void applyFooterNotice(const SVFooterNotice& notice);
-    void rebuildSideView(const QVector<SVSideViewItem>& items);
-    // Every sidebar row, depth first.
-    void visitSideViewRows(const std::function<void(const QModelIndex&)>& visit) const;
-    void sideViewSelectionDidChange();
     void networksSelectionDidChange();
-    QList<SVSortDescriptor> sortDescriptors() const;
     void selectRows(const std::function<bool(const SVNetwork&)>& chosen);
     void onViewShow(int tag);
     void onViewMakeText(double delta);
@@ -321,20 +318,9 @@ private:
     bool m_didFindNetworksFirstTime = true;
     bool m_windowDidShowFirstTime = false;
     bool m_firstLaunchLayoutPending = false;
-    bool m_rightFooterNotice = false; // the threshold notice holds the right footer
-    bool m_reloading = false;
     bool m_simulated = false;
     QString m_scenarioError; // why the scenario asked for cannot be played
-    qint64 m_signalStrengthThreshold = 0;
-    SVQuickFilter m_quickFilterFlags;
-    int m_quickFilterTag = 0;
-    QString m_filterString;
-    SVSideFilter m_sideFilter;
-    std::optional<SVSideViewSelection> m_sideSelection;
     QDateTime m_lastScanTime;
-    mutable std::recursive_mutex m_lock;
-    SVNetworkList m_networks;
-    SVNetworkList m_filteredNetworks;
     std::shared_ptr<SVNetwork> m_selectedNetwork;
 
     std::shared_ptr<CWInterface> m_currentInterface;
@@ -372,6 +358,7 @@ private:
     std::shared_ptr<sv::BackgroundJobs> m_exportJobs;
     std::unique_ptr<SVPreferencesPanes> m_preferences;
     SVInspectController* m_inspect = nullptr; // a child of this object
+    SVResultsController* m_results = nullptr;  // a child of this object
 
     // The shown document, the save and open under way, recent documents.
     std::unique_ptr<SVDocumentSession> m_documents;

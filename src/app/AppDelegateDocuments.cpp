@@ -2,6 +2,7 @@
 // behind the progress sheet, recent documents, and dropped files.
 
 #include "app/AppDelegate.h"
+#include "app/SVResultsController.h"
 #include "model/SVDefaultsKeys.h"
 
 #include "app/SVAlert.h"
@@ -287,6 +288,7 @@ void AppDelegate::cancelOpen()
 {
     if (!abandonOpen())
         return;
+    m_results->flush();
     m_progress->setCancelAction({});
     m_progress->hideProgressPanel();
 }
@@ -312,11 +314,16 @@ void AppDelegate::openDidEnd(const std::shared_ptr<SVOpenJob>& job)
     const QString& path = job->path;
     if (!content) {
         // The list, the title and scanning stay as they were.
+        m_results->flush();
         showOpenFailedAlert(path, tr("The file does not have a valid format."), error);
         return;
     }
-    doStopAndClearResults();
-    didOpenFile(path, content->networks, content->lastScanTime);
+    {
+        // One refresh shows the document, not one per step.
+        SVResultsController::Batch batch(*m_results);
+        doStopAndClearResults();
+        didOpenFile(path, content->networks, content->lastScanTime);
+    }
     reportDataPointsLeftOut(path, content->networks);
 }
 
@@ -359,6 +366,7 @@ void AppDelegate::reportDataPointsLeftOut(const QString& path, const SVNetworkLi
 
 void AppDelegate::didOpenFile(const QString& path, const SVNetworkList& list, const QDateTime& lastScanTime)
 {
+    SVResultsController::Batch batch(*m_results);
     didFindNetworks(list, lastScanTime);
     if (!path.isEmpty()) {
         noteRecentDocument(path);

@@ -2,6 +2,7 @@
 // changes reach the controller through the panes' delegate operations.
 
 #include "app/AppDelegate.h"
+#include "app/SVResultsController.h"
 
 #include "app/SVMainWindow.h"
 #include "app/SVPreferencesPanes.h"
@@ -36,9 +37,9 @@ void AppDelegate::closePreferencesWindow()
 
 void AppDelegate::valuesDidChange()
 {
+    SVResultsController::Batch batch(*m_results);
     loadDefaults();
-    filterAndSetNetworks(networks());
-    prepareAndReload();
+    m_results->refresh(SVResultsController::Refresh::Filter);
 }
 
 void AppDelegate::toggleHideDFSChannels()

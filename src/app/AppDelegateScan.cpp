@@ -1,6 +1,7 @@
 // The scan cycle: start and stop, the merge timer, and the radio.
 
 #include "app/AppDelegate.h"
+#include "app/SVResultsController.h"
 #include "app/SVDocumentSession.h"
 #include "model/SVDefaultsKeys.h"
 
@@ -69,6 +70,7 @@ void AppDelegate::doStop()
 
 void AppDelegate::doStopAndClearResults()
 {
+    SVResultsController::Batch batch(*m_results);
     doStop();
     clearResults();
 }
@@ -76,11 +78,9 @@ void AppDelegate::doStopAndClearResults()
 void AppDelegate::clearResults()
 {
     m_scanSession->beginRun();
-    m_sideView->clearSelection();
-    m_sideFilter.clear();
-    m_sideSelection.reset();
-    filterAndSetNetworks({});
-    prepareAndReload();
+    SVResultsController::Batch batch(*m_results);
+    m_results->clearSideFilter();
+    m_results->setNetworks({});
 }
 
 void AppDelegate::doAutoStart()
@@ -157,14 +157,18 @@ void AppDelegate::didFindNetworks(const SVNetworkList& list)
 
 void AppDelegate::didFindNetworks(const SVNetworkList& list, const QDateTime& lastScanTime)
 {
+    SVResultsController::Batch batch(*m_results);
     m_lastScanTime = lastScanTime;
     setGraphsReferenceTime(lastScanTime);
-    filterAndSetNetworks(list);
+    m_results->setNetworks(list);
     if (m_didFindNetworksFirstTime) {
         m_didFindNetworksFirstTime = false;
-        std::lock_guard g(m_lock);
-        if (m_highlightAssociatedNetwork)
+        if (m_highlightAssociatedNetwork) {
+            // The rows are chosen among those the table shows.
+            m_results->flush();
+            std::lock_guard g(m_results->lock());
             selectRows([](const SVNetwork& n) { return n.associated(); });
+        }
     }
     m_window->leftFooterLbl()->show();
     sv::NotificationCenter::defaultCenter().post(DidFindNetworksNotification);
@@ -211,10 +215,11 @@ void AppDelegate::handleUserDidPickNetwork(const QString& bssid)
 
 void AppDelegate::handleFilterUsingKeys(const QVariantMap& userInfo)
 {
-    m_signalStrengthThreshold = userInfo.value(kSignalStrengthThresholdKey).toLongLong();
-    m_defaults.setInteger(m_signalStrengthThreshold, SVDefaultsKey::SignalStrengthThreshold);
-    filterAndSetNetworks(networks());
-    configureAll();
+    const qint64 threshold = userInfo.value(kSignalStrengthThresholdKey).toLongLong();
+    SVResultsController::Batch batch(*m_results);
+    m_results->setSignalStrengthThreshold(threshold);
+    m_defaults.setInteger(threshold, SVDefaultsKey::SignalStrengthThreshold);
+    m_results->refresh(SVResultsController::Refresh::Filter, true);
 }
 
 void AppDelegate::showPowerOffAlert()

@@ -4,6 +4,7 @@
 #include "platform/NSDateFormattedStrings.h"
 #include "views/SVImageRepresentations.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>

@@ -7,6 +7,7 @@
 
 #include "app/SVAlert.h"
 #include "app/SVDefaults.h"
+#include "app/SVFilterTyping.h"
 #include "app/SVFileAlerts.h"
 #include "app/SVMainWindow.h"
 #include "app/SVPreferencesPanes.h"
@@ -52,8 +53,6 @@
 #include <QUrl>
 
 namespace {
-const QUrl kSupportPage(QStringLiteral("https://skyvane.app/support"));
-
 QStringList categoryTitles()
 {
     QStringList titles;
@@ -175,10 +174,12 @@ void AppDelegate::buildWindow()
     results.updateStateInfo = [this] { updateStateInfo(); };
     results.selectionDidChange = [this] { networksSelectionDidChange(); };
     results.holdsSoonRefresh = [this] { return isOpening(); };
+    results.passClock = [this] { return filterPassClock(); };
     m_results = new SVResultsController(m_window, m_sideView, m_sideModel, m_networksModel, m_defaults,
                                         std::move(results), this);
     m_inspect = new SVInspectController(inspectHost(), this);
     m_inspect->buildTabs();
+    m_inspect->setHasUnsavedResults([this] { return hasUnsavedResults(); });
     buildGraphs();
 
     SVMainToolbar& toolbar = m_window->toolbar();
@@ -188,10 +189,16 @@ void AppDelegate::buildWindow()
     connect(toolbar.quickFilter, &QComboBox::activated, this, [this](int index) { selectQuickFilter(index); });
     m_filterTypingTimer = new QTimer(this);
     m_filterTypingTimer->setSingleShot(true);
-    m_filterTypingTimer->setInterval(250);
     connect(m_filterTypingTimer, &QTimer::timeout, this,
             [this] { onFilter(m_window->toolbar().filterField->text()); });
-    connect(toolbar.filterField, &QLineEdit::textEdited, m_filterTypingTimer, qOverload<>(&QTimer::start));
+    connect(toolbar.filterField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (const int delay = filterDelayAfterEdit(m_results->lastFilterPassSeconds())) {
+            m_filterTypingTimer->start(delay);
+        } else {
+            m_filterTypingTimer->stop();
+            onFilter(text);
+        }
+    });
     // Recent filters come back as completions of what is typed.
     auto* recents = new QCompleter(new QStringListModel(m_defaults.stringArrayForKey(SVDefaultsKey::RecentFilters),
                                                         toolbar.filterField),
@@ -408,7 +415,7 @@ void AppDelegate::showWindow()
 
 void AppDelegate::showNoInterfaceSheet()
 {
-    SVAlert* alert = newNoInterfaceAlert(kSupportPage, m_window);
+    SVAlert* alert = newNoInterfaceAlert(SVHelpPages::Support, m_window);
     alert->beginSheetModalForWindow(m_window, [this](int code) {
         if (code == SVAlert::SecondButtonReturn) {
             // After the sheet has gone: the panel runs its own event loop.

@@ -77,6 +77,9 @@ public:
         // Reads a document on the open's own thread; SVDocument::read when
         // none (tests stand in a reader that waits as a stalled disk would).
         std::function<std::optional<SVDocument::Content>(const QString& path, QString* error)> documentReader;
+        // Seconds on a monotonic scale that time the filter passes, which
+        // decide whether typing filters at once; the steady clock when none.
+        std::function<double()> filterPassClock;
     };
 
     static constexpr int ScanTag = 1001;
@@ -120,6 +123,9 @@ public:
 
     // ---- filtering and refresh ----
     void filterAndSetNetworks(const SVNetworkList& networks);
+    // The table has sorted its rows by a new sort order: the filtered list
+    // takes their order, and the window follows.
+    void filteredNetworksDidSort();
     void prepareAndReload();
     void configureAll();
     void configureNetworksView();
@@ -292,13 +298,14 @@ private:
     // Once per opened document: how many of its samples no record could keep.
     void reportDataPointsLeftOut(const QString& path, const SVNetworkList& list);
 
+    // Now, on the scale that times filter passes.
+    double filterPassClock() const;
     void networksSelectionDidChange();
     void selectRows(const std::function<bool(const SVNetwork&)>& chosen);
     void onViewShow(int tag);
     void onViewMakeText(double delta);
     void applyFontSizes();
     void buildExportMenus();
-    void validateExportItems();
     void buildSpeechItems(QMenu* view);
     void scheduleSpeak();
     void speechSelectionDidChange();
@@ -312,7 +319,7 @@ private:
 
     QString m_title;
     int m_units = 0;
-    double m_maxLastSeenElapsedSeconds = 31536000.0;
+    double m_maxLastSeenElapsedSeconds = double(kOneYearSeconds);
     bool m_highlightAssociatedNetwork = false;
     bool m_disableAutoScan = false;
     bool m_didFindNetworksFirstTime = true;
@@ -349,7 +356,6 @@ private:
 
     // CSV and copy.
     FilePanelResponder m_filePanelResponder;
-    QList<QAction*> m_exportActions; // all, displayed, selected
     // Speech.
     QAction* m_speakAction = nullptr;
     std::shared_ptr<SVSpeechSynthesizer> m_speechSynth;

@@ -6,6 +6,7 @@
 #include "model/SVDefaultsKeys.h"
 
 #include "app/SVAlert.h"
+#include "app/SVInspectController.h"
 #include "app/SVMainWindow.h"
 #include "app/SVProgressWindowController.h"
 #include "model/SVDocument.h"
@@ -471,11 +472,10 @@ void AppDelegate::buildDocumentMenuItems(QMenu* file)
     connect(m_documents->recentMenu(), &QMenu::aboutToShow, this, [this] { rebuildRecentDocumentsMenu(); });
     rebuildRecentDocumentsMenu();
     file->addSeparator();
-    QAction* saveAs = file->addAction(tr("Save As..."), this, [this] { onFileSaveAs(); });
+    QAction* saveAs = file->addAction(tr("Save As..."));
     saveAs->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_S)});
-    connect(file, &QMenu::aboutToShow, saveAs, [this, saveAs] { saveAs->setEnabled(hasUnsavedResults()); });
-    // Between menus its keys stay live: the command checks for itself.
-    connect(file, &QMenu::aboutToHide, saveAs, [saveAs] { saveAs->setEnabled(true); });
+    m_inspect->addValidatedAction(saveAs, {SVMenuCommand::SaveAs, 0, {}, false, false}, [this] { onFileSaveAs(); });
+    m_inspect->menuValidator().watch(file);
     file->addSeparator();
 }
 

@@ -74,21 +74,21 @@ void AppDelegate::buildExportMenus()
         for (QAction* a : file->actions())
             if (a->menuRole() == QAction::QuitRole)
                 before = a;
-        auto add = [&](const QString& title, void (AppDelegate::*action)()) {
+        auto add = [&](const QString& title, void (AppDelegate::*action)(), SVMenuCommand command) {
             auto* a = new QAction(title, file);
-            connect(a, &QAction::triggered, this, [this, action] { (this->*action)(); });
+            m_inspect->addValidatedAction(a, {command, 0, {}, false, false}, [this, action] { (this->*action)(); });
             file->insertAction(before, a);
-            return a;
         };
-        m_exportActions = {add(tr("Export All Networks..."), &AppDelegate::onFileSummaryExportAllNetworks),
-                           add(tr("Export Displayed Networks..."), &AppDelegate::onFileSummaryExportDisplayedNetworks),
-                           add(tr("Export Selected Networks..."), &AppDelegate::onFileSummaryExportSelectedNetworks)};
+        add(tr("Export All Networks..."), &AppDelegate::onFileSummaryExportAllNetworks,
+            SVMenuCommand::ExportAllNetworks);
+        add(tr("Export Displayed Networks..."), &AppDelegate::onFileSummaryExportDisplayedNetworks,
+            SVMenuCommand::ExportDisplayedNetworks);
+        add(tr("Export Selected Networks..."), &AppDelegate::onFileSummaryExportSelectedNetworks,
+            SVMenuCommand::ExportSelectedNetworks);
         file->insertSeparator(before);
-        add(tr("Export Annotations..."), &AppDelegate::onFileAnnotationsExportCSV);
-        add(tr("Import Annotations..."), &AppDelegate::onFileAnnotationsImportCSV);
+        add(tr("Export Annotations..."), &AppDelegate::onFileAnnotationsExportCSV, SVMenuCommand::Other);
+        add(tr("Import Annotations..."), &AppDelegate::onFileAnnotationsImportCSV, SVMenuCommand::Other);
         file->insertSeparator(before);
-        connect(file, &QMenu::aboutToShow, this, [this] { validateExportItems(); });
-        validateExportItems();
     }
 
     QMenu* edit = menuTitled(bar, tr("E&dit"));
@@ -124,18 +124,6 @@ void AppDelegate::buildExportMenus()
     connect(edit, &QMenu::aboutToShow, copyAction, validateCopy);
     validateCopy();
 
-}
-
-void AppDelegate::validateExportItems()
-{
-    if (m_exportActions.size() != 3)
-        return;
-    const SVNetworkList all = networks();
-    const SVNetworkList shown = filteredNetworks();
-    m_exportActions[0]->setEnabled(!all.isEmpty());
-    m_exportActions[1]->setEnabled(!shown.isEmpty());
-    m_exportActions[2]->setEnabled(
-        std::any_of(shown.begin(), shown.end(), [](const auto& n) { return n->userHighlighted(); }));
 }
 
 QString AppDelegate::runFilePanel(const QString& panel, const QString& suggestedName)
@@ -198,8 +186,8 @@ void AppDelegate::onFileSummaryExportSelectedNetworks()
 
 void AppDelegate::doExportWithFileInBackground(const QString& path, const SVNetworkList& list)
 {
-    // The lines are made here, on the main thread between two merges, so the
-    // writing thread reads nothing the merge may be changing.
+    // The records are copied here, between two merges, and the lines made
+    // from the copies on the export's thread: the window never waits for them.
     SVCSVExportSnapshot snapshot =
         csvExportSnapshot(path, list, tableColumnIdentifiers(*networksView()->header()), m_units);
     m_progress->showProgressPanelWithMessage(tr("Exporting") + QStringLiteral(" \"%1\"").arg(sv::isolatedText(path)));

@@ -30,11 +30,24 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
+
+double AppDelegate::filterPassClock() const
+{
+    if (m_options.filterPassClock)
+        return m_options.filterPassClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void AppDelegate::filterAndSetNetworks(const SVNetworkList& list)
 {
     m_results->filterAndSetNetworks(list);
+}
+
+void AppDelegate::filteredNetworksDidSort()
+{
+    m_results->filteredNetworksDidSort();
 }
 
 void AppDelegate::networksSelectionDidChange()

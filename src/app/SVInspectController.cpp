@@ -314,7 +314,7 @@ void SVInspectController::addViewMenuItems(QMenu* view)
     labels->setCheckable(true);
     m_showNetworkLabelAction = labels;
     auto syncLabels = [this, labels] {
-        labels->setChecked(m_defaults.boolForKey(QStringLiteral("ShowNetworkLabel")));
+        labels->setChecked(m_defaults.boolForKey(SVDefaultsKey::ShowNetworkLabel));
     };
     syncLabels();
     connect(view, &QMenu::aboutToShow, labels, syncLabels);
@@ -395,7 +395,7 @@ void SVInspectController::onViewOrganizeNetworksBy()
 
 void SVInspectController::onViewShowNetworkLabel()
 {
-    const QString key = QStringLiteral("ShowNetworkLabel");
+    const QString key = SVDefaultsKey::ShowNetworkLabel;
     const bool on = !m_defaults.boolForKey(key);
     m_defaults.setBool(on, key);
     if (m_showNetworkLabelAction)
@@ -432,7 +432,7 @@ void SVInspectController::userDidToggleColumnState(const QString& identifier)
 void SVInspectController::toggleDisplayAnnotations()
 {
     const bool shown = isNetworkColumnShown(QStringLiteral("ANNOTATIONS"))
-                       && m_defaults.boolForKey(QStringLiteral("DisplayAnnotations"));
+                       && m_defaults.boolForKey(SVDefaultsKey::DisplayAnnotations);
     for (int tab : {1, 2}) {
         if (m_graphs[tab].setShowsAnnotations)
             m_graphs[tab].setShowsAnnotations(shown);

@@ -144,7 +144,6 @@ public:
     SVElementTreeModel* elementModel() const { return m_elementModel; }
     QAction* metricAction(int tag) const;
     QAction* timescaleAction(int tag) const;
-    QAction* showNetworkLabelAction() const { return m_showNetworkLabelAction; }
 
     // Where help pages go; the desktop's browser by default (tests replace it).
     static void setUrlOpener(std::function<bool(const QUrl&)> opener);

@@ -35,17 +35,11 @@ public:
 
     SVMainToolbar& toolbar() { return m_toolbar; }
     QSplitter* verticalSplitView() const { return m_verticalSplit; }     // sidebar | rest
-    QSplitter* horizontalSplitView() const { return m_horizontalSplit; } // table over tab area
-    QWidget* leftView() const { return m_leftView; }
-    QWidget* topView() const { return m_topView; }
-    QWidget* bottomView() const { return m_bottomView; }
     SVNetworksView* networksView() const { return m_networksView; }
     QTabBar* tabViewControl() const { return m_tabBar; }
     QStackedWidget* tabView() const { return m_tabView; }
     QLabel* leftFooterLbl() const { return m_leftFooter; }
     QLabel* rightFooterLbl() const { return m_rightFooter; }
-    QToolButton* toggleLeftAreaBtn() const { return m_toggleLeft; }
-    QToolButton* toggleBottomAreaBtn() const { return m_toggleBottom; }
 
     // Puts a view into the sidebar or into a tab pane (the window owns it).
     void setSidebarView(QWidget* view);

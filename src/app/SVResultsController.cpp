@@ -47,9 +47,8 @@ SVResultsController::SVResultsController(SVMainWindow* window, SVSideView* sideV
       m_host(std::move(host))
 {
     m_networksModel->setLock(&m_lock);
-    // Sorting is part of filtering: a new sort order filters again.
     connect(m_networksModel, &SVNetworksTableModel::sortDescriptorsDidChange, this,
-            [this](const QString&, bool) { refresh(Refresh::Filter); });
+            [this](const QString&, bool) { filteredNetworksDidSort(); });
     connect(m_sideView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { sideViewSelectionDidChange(); });
 }
@@ -114,12 +113,44 @@ void SVResultsController::flush()
     const bool force = std::exchange(m_pendingForce, false);
     if (pending == 0 || !m_window)
         return;
-    if (pending >= int(Refresh::Filter))
+    const bool filters = pending >= int(Refresh::Filter);
+    const double start = filters ? m_host.passClock() : 0;
+    if (filters)
         runFilter();
     // An open editor would be destroyed by a reload.
-    if (!force && isEditingCell(*m_window->networksView()))
-        return;
-    configureAll();
+    if (force || !isEditingCell(*m_window->networksView()))
+        configureAll();
+    if (filters)
+        m_lastFilterPassSeconds = m_host.passClock() - start;
+}
+
+void SVResultsController::filteredNetworksDidSort()
+{
+    {
+        std::lock_guard g(m_lock);
+        // A sort moves no record in or out of the list, and the table has just
+        // sorted the rows it shows: filtering again would sort them once more.
+        // A table left behind by a held reload has the list filtered again.
+        QSet<const SVNetwork*> shown;
+        shown.reserve(m_filteredNetworks.size());
+        for (const auto& n : std::as_const(m_filteredNetworks))
+            shown.insert(n.get());
+        SVNetworkList sorted;
+        sorted.reserve(m_filteredNetworks.size());
+        bool same = true;
+        for (const auto& row : m_networksModel->rows()) {
+            auto n = std::dynamic_pointer_cast<SVNetwork>(row);
+            if (!n || !shown.remove(n.get())) {
+                same = false;
+                break;
+            }
+            sorted.append(std::move(n));
+        }
+        if (!same || !shown.isEmpty())
+            return refresh(Refresh::Filter);
+        m_filteredNetworks = std::move(sorted);
+    }
+    refresh(Refresh::Reload);
 }
 
 void SVResultsController::filterAndSetNetworks(const SVNetworkList& list)

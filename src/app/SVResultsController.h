@@ -33,6 +33,8 @@ struct SVResultsHost {
     // A refresh asked for soon waits while this holds (a document being
     // read brings the window up to date when it ends).
     std::function<bool()> holdsSoonRefresh;
+    // Seconds on a monotonic scale, to time filter passes.
+    std::function<double()> passClock;
 };
 
 // The survey's records, the filter over them and the rows the table and the
@@ -101,6 +103,11 @@ public:
     void filterAndSetNetworks(const SVNetworkList& list);
     void configureAll();
     void configureNetworksView();
+    // The table has sorted its rows by a new sort order: the filtered list
+    // takes their order, and the window follows.
+    void filteredNetworksDidSort();
+    // What the last refresh that filtered took, the reload with it.
+    double lastFilterPassSeconds() const { return m_lastFilterPassSeconds; }
 
 protected:
     bool event(QEvent* event) override;
@@ -144,4 +151,5 @@ private:
     int m_pending = 0; // the most a request asked for, a Refresh value
     bool m_pendingForce = false;
     bool m_flushPosted = false;
+    double m_lastFilterPassSeconds = 0;
 };

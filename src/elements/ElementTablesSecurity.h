@@ -32,35 +32,62 @@ inline constexpr ValueText kIEEE80211Ciphers[] = {
     {13, "BIP-CMAC-256"},
 };
 
+// AKM suite types of the IEEE 802.11 OUI; the WPA OUI's 1 and 2 mean the same.
+enum AKMSuite : quint8 {
+    AKMReserved = 0,
+    AKM8021X = 1,
+    AKMPSK = 2,
+    AKMFT8021X = 3,
+    AKMFTPSK = 4,
+    AKM8021XSHA256 = 5,
+    AKMPSKSHA256 = 6,
+    AKMTDLS = 7,
+    AKMSAE = 8,
+    AKMFTSAE = 9,
+    AKMAPPeerKey = 10,
+    AKMSuiteB = 11,
+    AKMSuiteB192 = 12,
+    AKMFT8021XSHA384 = 13,
+    AKMFILSSHA256 = 14,
+    AKMFILSSHA384 = 15,
+    AKMFTFILSSHA256 = 16,
+    AKMFTFILSSHA384 = 17,
+    AKMOWE = 18,
+    AKMFTPSKSHA384 = 19,
+    AKMPSKSHA384 = 20,
+    AKMSAEExtKey = 24,   // SAE with the group's own hash
+    AKMFTSAEExtKey = 25,
+};
+
 inline constexpr ValueText kIEEE80211AKMs[] = {
-    {0, "Reserved"},
-    {1, "802.1X"},
-    {2, "PSK"},
-    {3, "FT over IEEE 802.1X"},
-    {4, "FT using PSK"},
-    {5, "802.1X (SHA256)"},
-    {6, "PSK (SHA256)"},
-    {7, "TDLS / TPK Handshake"},
-    {8, "SAE"},
-    {9, "FT over SAE"},
-    {10, "APPeerKey"},
-    {11, "802.1X Suite B (SHA256)"},
-    {12, "802.1X Suite B (SHA384)"},
-    {13, "FT over IEEE 802.1X (SHA384)"},
-    {14, "FILS (SHA256)"},
-    {15, "FILS (SHA384)"},
-    {16, "FT over FILS (SHA256)"},
-    {17, "FT over FILS (SHA384)"},
-    {18, "OWE"},
-    {19, "FT using PSK (SHA384)"},
-    {20, "PSK (SHA384)"},
+    {AKMReserved, "Reserved"},
+    {AKM8021X, "802.1X"},
+    {AKMPSK, "PSK"},
+    {AKMFT8021X, "FT over IEEE 802.1X"},
+    {AKMFTPSK, "FT using PSK"},
+    {AKM8021XSHA256, "802.1X (SHA256)"},
+    {AKMPSKSHA256, "PSK (SHA256)"},
+    {AKMTDLS, "TDLS / TPK Handshake"},
+    {AKMSAE, "SAE"},
+    {AKMFTSAE, "FT over SAE"},
+    {AKMAPPeerKey, "APPeerKey"},
+    {AKMSuiteB, "802.1X Suite B (SHA256)"},
+    {AKMSuiteB192, "802.1X Suite B (SHA384)"},
+    {AKMFT8021XSHA384, "FT over IEEE 802.1X (SHA384)"},
+    {AKMFILSSHA256, "FILS (SHA256)"},
+    {AKMFILSSHA384, "FILS (SHA384)"},
+    {AKMFTFILSSHA256, "FT over FILS (SHA256)"},
+    {AKMFTFILSSHA384, "FT over FILS (SHA384)"},
+    {AKMOWE, "OWE"},
+    {AKMFTPSKSHA384, "FT using PSK (SHA384)"},
+    {AKMPSKSHA384, "PSK (SHA384)"},
 };
 
 // The pre-standard WPA element's own selectors (OUI 00-50-F2).
 inline constexpr ValueText kWPACiphers[] = {
     {0, "None"}, {1, "WEP (40-bit)"}, {2, "TKIP"}, {3, "AES (OCB)"}, {4, "AES (CCM)"}, {5, "WEP (104-bit)"},
 };
-inline constexpr ValueText kWPAAKMs[] = {{0, "None"}, {1, "802.1X"}, {2, "PSK"}};
+inline constexpr ValueText kWPAAKMs[] = {{0, "None"}, {AKM8021X, "802.1X"}, {AKMPSK, "PSK"}};
 
 // ---- RSN capabilities (16-bit).
 

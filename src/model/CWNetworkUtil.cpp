@@ -1,4 +1,5 @@
 #include "model/CWNetworkUtil.h"
+#include "model/SVNetworkDigest.h"
 
 #include <limits>
 
@@ -19,7 +20,7 @@ QVariantMap dictionary(const CWNetwork& network)
     d.insert(SVScanKey::BeaconInterval, network.beaconInterval());
     d.insert(SVScanKey::PhyMode, 0);
     d.insert(SVScanKey::SecurityMode,
-             network.supportsSecurity(kCWSecurityWEP) ? qint64(1) : std::numeric_limits<qint64>::max());
+             network.supportsSecurity(kCWSecurityWEP) ? qint64(SecurityWEP) : qint64(SecurityUnknown));
     return d;
 }
 

@@ -29,33 +29,47 @@ QString csvUnitSuffix(const QString& identifier, int units)
 SVCSVExportSnapshot csvExportSnapshot(const QString& filename, const SVNetworkList& networks,
                                       const QStringList& identifiers, int units)
 {
-    QStringList kept;
+    SVCSVExportSnapshot out;
+    out.filename = filename;
+    out.units = units;
+    for (const QString& id : identifiers)
+        if (id != SVColumnId::IsUserHidden)
+            out.identifiers << id;
+    out.records.resize(std::size_t(networks.size()));
+    // Nothing merges while this thread copies: a long list is copied on
+    // the pool's threads too.
+    forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            out.records[std::size_t(i)] = networks[i]->copyForExport();
+    });
+    return out;
+}
+
+QStringList csvExportLines(const SVCSVExportSnapshot& snapshot)
+{
     QStringList titles;
-    for (const QString& id : identifiers) {
-        if (id == SVColumnId::IsUserHidden)
-            continue;
-        kept << id;
+    for (const QString& id : snapshot.identifiers) {
         const SVNetworkColumn* column = networkColumn(id);
         titles << (column ? networkColumnTitle(*column) : QStringLiteral("Title for column %1").arg(id))
-                      + csvUnitSuffix(id, units);
+                      + csvUnitSuffix(id, snapshot.units);
     }
-    SVCSVExportSnapshot snapshot;
-    snapshot.filename = filename;
-    snapshot.lines.reserve(networks.size() + 1);
-    snapshot.lines << titles.join(QLatin1Char(','));
-    for (const auto& network : networks)
-        snapshot.lines << network->toCSV(kept, units == 0);
-    return snapshot;
+    QStringList lines;
+    lines.reserve(qsizetype(snapshot.records.size()) + 1);
+    lines << titles.join(QLatin1Char(','));
+    for (const auto& network : snapshot.records)
+        lines << network->toCSV(snapshot.identifiers, snapshot.units == 0);
+    return lines;
 }
 
 QByteArray csvExportData(const SVCSVExportSnapshot& snapshot)
 {
+    const QStringList lines = csvExportLines(snapshot);
     qsizetype size = 0;
-    for (const QString& line : snapshot.lines)
+    for (const QString& line : lines)
         size += line.size() + 1;
     QString text;
     text.reserve(size);
-    for (const QString& line : snapshot.lines) {
+    for (const QString& line : lines) {
         text += line;
         text += QLatin1Char('\n');
     }

@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class SVAnnotationsHelper;
+class SVNetwork;
 
 // The network table as a CSV file, and the annotations CSV file.
 
@@ -16,18 +20,23 @@ class SVAnnotationsHelper;
 // the units (0 percent), " (dB)", " (ms)", " (Mbps)", " (MHz)", or none.
 QString csvUnitSuffix(const QString& identifier, int units);
 
-// What an export writes, taken on the main thread between two merges so
-// the writing thread reads no record the merge may be changing.
+// What an export writes, taken on the main thread between two merges:
+// copies of the records, so the export's own thread makes the lines of one
+// moment while the merges go on changing the records.
 struct SVCSVExportSnapshot {
     QString filename;
-    QStringList lines; // the header, then one line per record
+    QStringList identifiers; // the colour column left out
+    int units = 1;           // levels in percent when 0
+    std::vector<std::shared_ptr<const SVNetwork>> records;
 };
 
-// The header and the records' lines for the identifiers (the colour column
-// left out), levels in percent when units is 0.
+// Copies the records for the identifiers; the caller's thread is the one
+// that merges.
 SVCSVExportSnapshot csvExportSnapshot(const QString& filename, const SVNetworkList& networks,
                                       const QStringList& identifiers, int units);
-// The file's bytes: UTF-8, each line ended by a line feed.
+// The header and one line per record; on any thread.
+QStringList csvExportLines(const SVCSVExportSnapshot& snapshot);
+// The file's bytes: the lines in UTF-8, each ended by a line feed.
 QByteArray csvExportData(const SVCSVExportSnapshot& snapshot);
 // Writes the file whole or not at all; false with the reason otherwise.
 bool writeCSVExport(const SVCSVExportSnapshot& snapshot, QString* error);

@@ -110,12 +110,13 @@ SVSuiteInfo digestSuites(SVElementFacts& f, const ElementReader& b, qsizetype co
         }
         if (b.slice(at, 3) != suiteOUI)
             continue;
+        using namespace sv::elements::security;
         const quint8 type = b.u8(at + 3);
         if (type < 32)
             info.akms |= 1u << type;
-        if (type == 1 || type == 3 || type == 5) // 802.1X, FT 802.1X, 802.1X SHA-256
+        if (type == AKM8021X || type == AKMFT8021X || type == AKM8021XSHA256)
             f.enterprise = true;
-        if (type == 3 || type == 4) // FT 802.1X, FT PSK
+        if (type == AKMFT8021X || type == AKMFTPSK)
             fastTransition = true;
     }
     if (!fastTransition)

@@ -1040,12 +1040,14 @@ QString SVNetwork::cipherText(qint64 cipherType)
 bool SVNetwork::isWPA() const
 {
     const qint64 m = securityModeCode();
-    return m == 2 || m == 3 || m == 7 || m == 8;
+    return m == SecurityWPAPersonal || m == SecurityWPAWPA2Personal || m == SecurityWPAEnterprise
+           || m == SecurityWPAWPA2Enterprise;
 }
 bool SVNetwork::isWPA2() const
 {
     const qint64 m = securityModeCode();
-    return m == 3 || m == 4 || m == 8 || m == 9 || m == SecurityWPA2WPA3Personal;
+    return m == SecurityWPAWPA2Personal || m == SecurityWPA2Personal || m == SecurityWPAWPA2Enterprise
+           || m == SecurityWPA2Enterprise || m == SecurityWPA2WPA3Personal;
 }
 bool SVNetwork::isWPA3() const
 {
@@ -1062,23 +1064,25 @@ bool SVNetwork::isOWE() const
     const qint64 m = securityModeCode();
     return m == SecurityOWE || m == SecurityOWETransition;
 }
-bool SVNetwork::isWEP() const { return securityModeCode() == 1; }
+bool SVNetwork::isWEP() const { return securityModeCode() == SecurityWEP; }
 bool SVNetwork::isPSK() const
 {
     const qint64 m = securityModeCode();
-    return m == 2 || m == 3 || m == 4 || m == SecurityWPA2WPA3Personal;
+    return m == SecurityWPAPersonal || m == SecurityWPAWPA2Personal || m == SecurityWPA2Personal
+           || m == SecurityWPA2WPA3Personal;
 }
 bool SVNetwork::is80211X() const
 {
     const qint64 m = securityModeCode();
-    return m == 7 || m == 8 || m == 9 || m == SecurityWPA3Enterprise;
+    return m == SecurityWPAEnterprise || m == SecurityWPAWPA2Enterprise || m == SecurityWPA2Enterprise
+           || m == SecurityWPA3Enterprise;
 }
 bool SVNetwork::isOpen() const
 {
     // The open half of an OWE transition pair still takes stations without
     // encryption, as it did before it had a name of its own.
     const qint64 m = securityModeCode();
-    return m == 0 || m == UnknownSecurityMode || m == SecurityOWETransition;
+    return m == SecurityNone || m == SecurityUnknown || m == SecurityOWETransition;
 }
 
 // ---- load, protection, roaming ----
@@ -1286,6 +1290,61 @@ QVariant SVNetwork::valueForKey(const QString& key) const
 }
 
 // ---- CSV ----
+
+SVNetwork::SVNetwork(const SVNetwork& r, ForExport)
+{
+    Guard g(r.m_lock);
+    m_network = r.m_network;
+    m_loadedFromFile = r.m_loadedFromFile;
+    m_scanSsid = r.m_scanSsid;
+    m_hasScanSsid = r.m_hasScanSsid;
+    m_ibss = r.m_ibss;
+    m_channelNumber = r.m_channelNumber;
+    m_bssid = r.m_bssid;
+    m_vendor = r.m_vendor;
+    m_deviceid = r.m_deviceid;
+    m_apid = r.m_apid;
+    m_sideViewTexts = r.m_sideViewTexts;
+    m_bssidCached = r.m_bssidCached;
+    m_bssidNumber = r.m_bssidNumber;
+    m_vendorUnknown = r.m_vendorUnknown;
+    m_vendorUnknownGeneration = r.m_vendorUnknownGeneration;
+    m_hiddenSSID = r.m_hiddenSSID;
+    m_digest = r.m_digest;
+    // The note as it stands now, not as an edit during the export leaves it.
+    m_annotations = r.annotationsLocked();
+    m_stats = r.m_stats;
+    m_dataPointsLeftOut = r.m_dataPointsLeftOut;
+    m_lastSeen = r.m_lastSeen;
+    m_lastSeenElapsedSeconds = r.m_lastSeenElapsedSeconds;
+    m_color = r.m_color;
+    m_userHidden = r.m_userHidden;
+    m_userHighlighted = r.m_userHighlighted;
+    m_associated = r.m_associated;
+    m_parentCollection = r.m_parentCollection;
+    // The rows read the first sample, the newest, and the newest level of
+    // each kind, which the copy keeps as the newest of its two.
+    const std::size_t held = r.m_dataPoints ? r.m_dataPoints->size() : 0;
+    const auto kept = [held](LastLevel level) {
+        level.age = level.age < held ? 0 : std::numeric_limits<std::size_t>::max();
+        return level;
+    };
+    m_lastRssi = kept(r.m_lastRssi);
+    m_lastNoise = kept(r.m_lastNoise);
+    m_lastSnr = kept(r.m_lastSnr);
+    if (held > 0) {
+        m_dataPoints.emplace(2, 2);
+        m_dataPoints->push(r.m_dataPoints->front());
+        if (held > 1)
+            m_dataPoints->push(r.m_dataPoints->back());
+    }
+}
+
+std::shared_ptr<const SVNetwork> SVNetwork::copyForExport() const
+{
+    // Not make_shared: the constructor is private.
+    return std::shared_ptr<const SVNetwork>(new SVNetwork(*this, ForExport{}));
+}
 
 QString SVNetwork::toCSV(const QStringList& columns, bool usingPercentage) const
 {

@@ -48,25 +48,9 @@ public:
     // At most this many samples are kept; the oldest goes first.
     static constexpr std::size_t MaximumDataPoints = 32769;
     static constexpr qint64 NoSignal = -120;
-    static constexpr qint64 UnknownSecurityMode = std::numeric_limits<qint64>::max();
-
-    // Security mode codes.
-    enum SecurityModeCode : qint64 {
-        SecurityNone = 0,
-        SecurityWEP = 1,
-        SecurityWPAPersonal = 2,
-        SecurityWPAWPA2Personal = 3,
-        SecurityWPA2Personal = 4,
-        SecurityDynamicWEP = 6,
-        SecurityWPAEnterprise = 7,
-        SecurityWPAWPA2Enterprise = 8,
-        SecurityWPA2Enterprise = 9,
-        SecurityWPA3Personal = 11,
-        SecurityWPA3Enterprise = 12,
-        SecurityWPA2WPA3Personal = 13,
-        SecurityOWE = 14,
-        SecurityOWETransition = 15,
-    };
+    // Security mode codes, by their record-side names too (SVNetwork::SecurityWEP).
+    using enum SVSecurityMode;
+    static constexpr qint64 UnknownSecurityMode = SecurityUnknown;
     // PHY mode bits, by their record-side names too (SVNetwork::PhyN).
     using enum SVPhyModeBit;
 
@@ -340,6 +324,10 @@ public:
     // ---- CSV ----
     // The record's fields for the column identifiers, joined by "," (no line end).
     QString toCSV(const QStringList& columns, bool usingPercentage) const;
+    // A copy of the record as it stands, for another thread to read while
+    // merges go on changing this one: every value a row shows, with only the
+    // first and the newest of the samples. Cheap: texts are shared, not copied.
+    std::shared_ptr<const SVNetwork> copyForExport() const;
 
     // ---- row protocol ----
     // The record itself (null for a record not held by a std::shared_ptr).
@@ -403,6 +391,8 @@ private:
     };
 
     SVNetwork(); // common initialisation only (documents)
+    struct ForExport {};
+    SVNetwork(const SVNetwork& record, ForExport);
     void setNetworkLocked(const QVariantMap& dictionary);
     void setNetworkLocked(const QVariantMap& dictionary, SVScanFacts&& facts);
     void addDataPointLocked(const SVDataPoint& point);

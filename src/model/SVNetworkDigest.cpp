@@ -1,6 +1,7 @@
 #include "model/SVNetworkDigest.h"
 
 #include "elements/ElementTablesBasic.h"
+#include "elements/ElementTablesSecurity.h"
 #include "model/SVElementDigest.h"
 #include "platform/wlan/CWChannel.h"
 #include "model/SVScanDictionary.h"
@@ -43,21 +44,23 @@ struct RateSet {
 };
 
 // Security mode of a network with an RSN element and no WPA element, from
-// the RSN AKMs: SAE (8, 9; 24, 25 with the longer keys) is WPA3 Personal, or
-// the WPA2/WPA3 transition beside a PSK suite; Suite-B 802.1X (12, 13) with
-// management frame protection required is WPA3 Enterprise; OWE (18) alone is
+// the RSN AKMs: SAE (and its FT and longer-key forms) is WPA3 Personal, or
+// the WPA2/WPA3 transition beside a PSK suite; 192-bit 802.1X with
+// management frame protection required is WPA3 Enterprise; OWE alone is
 // OWE. Anything else reads as WPA2 as it always did.
 qint64 rsnSecurityMode(const SVSuiteInfo& rsn, bool enterprise)
 {
-    const bool sae = rsn.has(8) || rsn.has(9) || rsn.has(24) || rsn.has(25);
-    const bool psk = rsn.has(2) || rsn.has(4) || rsn.has(6) || rsn.has(19) || rsn.has(20);
-    if ((rsn.has(12) || rsn.has(13)) && rsn.mfpRequired)
-        return 12;
+    using namespace sv::elements::security;
+    const bool sae = rsn.has(AKMSAE) || rsn.has(AKMFTSAE) || rsn.has(AKMSAEExtKey) || rsn.has(AKMFTSAEExtKey);
+    const bool psk = rsn.has(AKMPSK) || rsn.has(AKMFTPSK) || rsn.has(AKMPSKSHA256) || rsn.has(AKMFTPSKSHA384)
+                     || rsn.has(AKMPSKSHA384);
+    if ((rsn.has(AKMSuiteB192) || rsn.has(AKMFT8021XSHA384)) && rsn.mfpRequired)
+        return SecurityWPA3Enterprise;
     if (sae)
-        return psk ? 13 : 11;
-    if (rsn.has(18) && !psk && !enterprise)
-        return 14;
-    return enterprise ? 9 : 4;
+        return psk ? SecurityWPA2WPA3Personal : SecurityWPA3Personal;
+    if (rsn.has(AKMOWE) && !psk && !enterprise)
+        return SecurityOWE;
+    return enterprise ? SecurityWPA2Enterprise : SecurityWPA2Personal;
 }
 
 } // namespace
@@ -297,17 +300,17 @@ void digestNetwork(const QVariantMap& dictionary, SVNetworkDigest& d)
         d.phyMode = modes;
     }
 
-    if (dictionarySecurity == std::numeric_limits<qint64>::max() || dictionarySecurity == 1) {
+    if (dictionarySecurity == SecurityUnknown || dictionarySecurity == SecurityWEP) {
         if (f.rsnSeen && f.wpaSeen)
-            d.securityMode = f.enterprise ? 8 : 3;
+            d.securityMode = f.enterprise ? SecurityWPAWPA2Enterprise : SecurityWPAWPA2Personal;
         else if (f.wpaSeen)
-            d.securityMode = f.enterprise ? 7 : 2;
+            d.securityMode = f.enterprise ? SecurityWPAEnterprise : SecurityWPAPersonal;
         else if (f.rsnSeen)
             d.securityMode = rsnSecurityMode(f.rsn, f.enterprise);
         // The open network of an OWE transition pair names its OWE twin in
         // a Wi-Fi Alliance element; it has no privacy of its own.
-        else if (f.oweTransitionSeen && dictionarySecurity == std::numeric_limits<qint64>::max())
-            d.securityMode = 15;
+        else if (f.oweTransitionSeen && dictionarySecurity == SecurityUnknown)
+            d.securityMode = SecurityOWETransition;
     }
 
     if (d.phyMode != 0 && d.streams == 0)

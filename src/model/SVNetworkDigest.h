@@ -11,13 +11,33 @@
 // PHY mode bits, as a digest's phyMode holds them.
 enum SVPhyModeBit : qint64 { PhyA = 1, PhyB = 2, PhyG = 4, PhyN = 8, PhyAC = 16 };
 
+// Security mode codes, as a digest's securityMode and stored records hold
+// them. A scan that tells nothing gives SecurityUnknown.
+enum SVSecurityMode : qint64 {
+    SecurityNone = 0,
+    SecurityWEP = 1,
+    SecurityWPAPersonal = 2,
+    SecurityWPAWPA2Personal = 3,
+    SecurityWPA2Personal = 4,
+    SecurityDynamicWEP = 6,
+    SecurityWPAEnterprise = 7,
+    SecurityWPAWPA2Enterprise = 8,
+    SecurityWPA2Enterprise = 9,
+    SecurityWPA3Personal = 11,
+    SecurityWPA3Enterprise = 12,
+    SecurityWPA2WPA3Personal = 13,
+    SecurityOWE = 14,
+    SecurityOWETransition = 15,
+    SecurityUnknown = std::numeric_limits<qint64>::max(),
+};
+
 // The values a record derives from its newest scan dictionary and the raw
 // information elements in it. digestNetwork updates them in place: the
 // values a dictionary without elements does not replace keep their earlier
 // state, and the utilisation maximum spans the record's life.
 struct SVNetworkDigest {
     qint64 phyMode = 0;
-    qint64 securityMode = std::numeric_limits<qint64>::max();
+    qint64 securityMode = SecurityUnknown;
     qint64 cipherType = 0;
     qint64 channel = 0;        // from the elements; 0 = none
     qint64 channelWidth = 0;   // 0 none, 1 = 20, 2 = 40, 3 = 80, 4 = 160, 5 = 80+80 MHz

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -27,6 +28,10 @@ struct ParallelFor::Shared {
 };
 
 namespace {
+
+// About what waking a parked pool thread takes before it runs: a job that
+// ends sooner is done sooner, and far more cheaply, by its caller alone.
+constexpr auto kWorthWaking = std::chrono::microseconds(50);
 
 // Starts up to two more helpers of shared's: each wakes a sleeping pool
 // thread, a system call that costs far more than it looks, so the caller
@@ -54,6 +59,11 @@ void startHelpers(const std::shared_ptr<Shared>& shared, int fanOut)
 } // namespace
 
 ParallelFor::ParallelFor(std::size_t count, std::function<void(std::size_t)> body, std::size_t maxHelpers)
+    : ParallelFor(count, std::move(body), maxHelpers, count >= EagerFrom)
+{
+}
+
+ParallelFor::ParallelFor(std::size_t count, std::function<void(std::size_t)> body, std::size_t maxHelpers, bool atOnce)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->body = std::move(body);
@@ -66,13 +76,30 @@ ParallelFor::ParallelFor(std::size_t count, std::function<void(std::size_t)> bod
     const int helpers = int(std::min(
         {count, maxHelpers, std::size_t(std::max(0, QThreadPool::globalInstance()->maxThreadCount() - 1))}));
     m_shared->unstarted = helpers;
-    startHelpers(m_shared, 1);
+    if (atOnce)
+        startHelpers(m_shared, 1);
+    else
+        m_deferred = helpers > 0;
 }
 
 void ParallelFor::wait()
 {
     if (!m_shared)
         return;
+    if (m_deferred) {
+        // The clock is read after each item: helpers wait out a long first
+        // item, never more.
+        const auto start = std::chrono::steady_clock::now();
+        Shared& s = *m_shared;
+        for (std::size_t i; (i = s.next.fetch_add(1)) < s.total;) {
+            s.body(i);
+            if (s.next.load(std::memory_order_relaxed) < s.total
+                && std::chrono::steady_clock::now() - start > kWorthWaking) {
+                startHelpers(m_shared, 1);
+                break;
+            }
+        }
+    }
     m_shared->work();
     std::unique_lock g(m_shared->mutex);
     m_shared->closed = true;
@@ -86,7 +113,7 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
     if (count == 0)
         return;
     // The caller takes part from the start: one helper fewer.
-    ParallelFor(count, body, count - 1).wait();
+    ParallelFor(count, body, count - 1, true).wait();
 }
 
 } // namespace sv

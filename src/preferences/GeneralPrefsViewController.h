@@ -53,9 +53,6 @@ public:
     // The action of all four controls.
     void userDidChangeValue(int tag);
 
-    bool showAppearanceOptions() const { return false; }
-    bool showUpdaterOptions() const { return true; }
-
 private:
     void awakeFromNib();
 

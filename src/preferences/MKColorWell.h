@@ -39,7 +39,6 @@ public:
     MKColorSwatchMatrix(QWidget* parent, int rows, int columns, QList<QColor> colors, MKColorWell* targetColorWell);
 
     const QList<QColor>& colors() const { return m_colors; }
-    int colCount() const { return m_colCount; }
     // The colour of the swatch at (row, column); invalid when the list is short.
     QColor colorAt(int row, int column) const;
     // The swatch the keys are on (its index row by row); the arrows move it,
@@ -91,9 +90,6 @@ public:
     // Sent by the matrix.
     void setColorAndClose(const QColor& color);
 
-    bool animatePopover() const { return m_animatePopover; }
-    void setAnimatePopover(bool animate) { m_animatePopover = animate; }
-
     QWidget* popover() const { return m_popover; }
     MKColorPickerView* popoverView() const { return m_popoverView; }
     bool isPopoverShown() const;
@@ -118,5 +114,4 @@ private:
     QColor m_color = Qt::white;
     QFrame* m_popover = nullptr;
     MKColorPickerView* m_popoverView = nullptr;
-    bool m_animatePopover = false;
 };

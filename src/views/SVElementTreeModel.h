@@ -73,8 +73,6 @@ public:
     // Orders the elements by a column (the fields keep their order) and keeps
     // that order for the elements given later; -1 restores the given order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    int sortColumn() const { return m_sortColumn; }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     struct Node;
 

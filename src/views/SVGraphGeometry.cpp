@@ -614,6 +614,13 @@ bool labelled5GHz(int c)
                                    120, 124, 128, 132, 136, 140, 144, 149, 153, 157, 161, 165};
     return std::find(std::begin(labelled), std::end(labelled), c) != std::end(labelled);
 }
+
+// The 5 GHz channels under radar rules; hiding them skips their slots.
+constexpr qint64 kFirstDFSChannel = 52;
+constexpr qint64 kLastDFSChannel = 144;
+
+// Whether any of the 20 MHz channels lo..hi is one of them.
+bool overlapsDFS(qint64 lo, qint64 hi) { return hi >= kFirstDFSChannel && lo <= kLastDFSChannel; }
 } // namespace
 
 const std::vector<int>& slotTable5GHz()
@@ -632,7 +639,7 @@ const std::vector<int>& slotTable5GHzNoDFS()
     static const std::vector<int> table = [] {
         std::vector<int> t = slotTable5GHz();
         for (int& v : t)
-            if (v >= 52 && v <= 144)
+            if (isDFSChannel(v))
                 v = -v;
         return t;
     }();
@@ -641,7 +648,7 @@ const std::vector<int>& slotTable5GHzNoDFS()
 
 bool isDFSChannel(qint64 channel)
 {
-    return channel >= 52 && channel <= 144;
+    return overlapsDFS(channel, channel);
 }
 
 int halfWidthSlots(qint64 widthCode)
@@ -662,7 +669,7 @@ bool reachesIntoDFS(qint64 channelCenter, qint64 widthCode)
     const int w = halfWidthSlots(widthCode);
     // First and last 20 MHz channel the block covers.
     const qint64 lo = channelCenter - w + 2, hi = channelCenter + w - 2;
-    return hi >= 52 && lo <= 144;
+    return overlapsDFS(lo, hi);
 }
 
 SpectrumPanes spectrumPanes(const QRectF& G, bool has24, bool has5, bool hideChannelGraphs, bool skipDFS)
@@ -702,7 +709,7 @@ std::vector<AxisSlot> axisSlots(const QRectF& P, const std::vector<int>& table, 
     double x = P.x() + 10;
     for (int v : table) {
         x += s;
-        if (skipDFS && std::abs(v) == 52)
+        if (skipDFS && std::abs(v) == kFirstDFSChannel)
             x -= 84 * s;
         out.push_back({x, v});
     }
@@ -761,7 +768,7 @@ std::optional<ShapeExtent> shapeExtent(const QRectF& P, const std::vector<int>& 
     const double s = slotWidth(P, table, skipDFS);
     const int w = halfWidthSlots(widthCode);
     double x0 = P.x() + 10 + s;
-    if (skipDFS && channel >= 52)
+    if (skipDFS && channel >= kFirstDFSChannel)
         x0 -= 84 * s;
     return ShapeExtent{(*k - w) * s + x0, *k * s + x0, (*k + w) * s + x0};
 }

@@ -15,7 +15,6 @@ public:
     double leftMargin() const { return m_leftMargin; }
     void setLeftMargin(double margin) { m_leftMargin = margin; }
     double rightMargin() const { return m_rightMargin; }
-    void setRightMargin(double margin) { m_rightMargin = margin; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -100,9 +100,7 @@ void SVNetworkCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                 light.setAlphaF(0.25f);
                 painter->fillRect(g.lighter, light);
             }
-            painter->setPen(QPen(c, 0.5));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRect(g.outline);
+            drawLevelBarOutline(*painter, g.outline, c);
         }
     }
 

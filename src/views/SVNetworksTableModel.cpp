@@ -84,8 +84,11 @@ int SVNetworksTableModel::rowOf(const SVNetworkDelegate* row) const
 
 void SVNetworksTableModel::redrawAll()
 {
+    // No range, which the views read as every cell: given the rows' range,
+    // the tree view measures each row's place to find what to repaint,
+    // milliseconds at thousands of rows on every tick and key.
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+        emit dataChanged(QModelIndex(), QModelIndex());
 }
 
 void SVNetworksTableModel::setUnits(int units)

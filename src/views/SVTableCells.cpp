@@ -1,5 +1,7 @@
 #include "views/SVTableCells.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,3 +102,32 @@ double imageAndTextCellWidth(double textWidth, const QSizeF& image)
 {
     return textWidth + (image.isEmpty() ? 0.0 : image.width()) + 3;
 }
+
+void drawLevelBarOutline(QPainter& painter, const QRectF& outline, const QColor& color)
+{
+    constexpr double kWidth = 0.5;
+    // Only under the device's own scale (and any move): the fills keep to it.
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform t = painter.deviceTransform();
+    const bool plain = t.type() <= QTransform::TxScale && t.m11() == scale && t.m22() == scale;
+    const QRectF d = t.mapRect(outline);
+    const int x0 = int(std::floor(d.left())), x1 = int(std::floor(d.right()));
+    const int y0 = int(std::floor(d.top())), y1 = int(std::floor(d.bottom()));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (!plain || x1 - x0 < 2 || y1 - y0 < 2) {
+        painter.setPen(QPen(color, kWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(outline);
+    } else {
+        if (kWidth * scale < 1)
+            painter.setOpacity(painter.opacity() * kWidth * scale);
+        painter.setTransform(QTransform::fromScale(1 / scale, 1 / scale));
+        painter.fillRect(QRect(x0, y0, x1 - x0 + 1, 1), color);
+        painter.fillRect(QRect(x0, y1, x1 - x0 + 1, 1), color);
+        painter.fillRect(QRect(x0, y0 + 1, 1, y1 - y0 - 1), color);
+        painter.fillRect(QRect(x1, y0 + 1, 1, y1 - y0 - 1), color);
+    }
+    painter.restore();
+}
+

@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QString>
 
+class QPainter;
+
 // Geometry and colours of the three table cells, as plain functions: the
 // delegates only map and draw what these compute.
 
@@ -66,3 +68,11 @@ struct SVImageAndTextGeometry {
 SVImageAndTextGeometry imageAndTextGeometry(const QRectF& frame, double leftMargin, double rightMargin,
                                             const QSizeF& image, bool groupCell, double titleHeight);
 double imageAndTextCellWidth(double textWidth, const QSizeF& image);
+
+// Strokes the level bar's outline as a 0.5-wide pen without antialiasing
+// does (the device pixels at the floor of each edge, the pen's share of a
+// pixel as opacity), with four fills where the outline spans two pixels
+// each way: the pen's stroker hands Qt's raster engine a batch of hundreds
+// of one-pixel spans, and the engine wakes the thread pool for each batch.
+void drawLevelBarOutline(QPainter& painter, const QRectF& outline, const QColor& color);
+

@@ -404,6 +404,37 @@ TEST(MainWindow, RecentFiltersAreKept)
     defaults.removeObjectForKey(QStringLiteral("RecentFilters"));
 }
 
+TEST(MainWindow, TypingFiltersAtOnceWhilePassesAreCheap)
+{
+    // The pass clock moves by the same step at every reading, so each
+    // filter pass measures at least that step.
+    struct Case {
+        const char* name;
+        double step;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{"cheap", 0.0, true}, Case{"dear", 1.0, false}}) {
+        SCOPED_TRACE(c.name);
+        SVAlert::setAutomaticResponder([](const SVAlert&) { return 1001; });
+        AppDelegate::Options options;
+        double now = 0;
+        options.filterPassClock = [&] { return now += c.step; };
+        auto app = sv::test::makeWindow(std::move(options));
+        app->applicationWillFinishLaunching();
+        ASSERT_TRUE(sv::test::waitForShownLists(2));
+        app->doStop();
+        const auto all = app->filteredNetworks().size();
+        QLineEdit* field = app->window()->toolbar().filterField;
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Harbour"));
+        ASSERT_EQ(field->text(), QStringLiteral("Harbour"));
+        // No event has run since the keys: only a filter at once shows.
+        EXPECT_EQ(app->filteredNetworks().size() < all, c.atOnce);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app->filteredNetworks().size() < all; }, 60000));
+        sv::test::endWindow(app);
+    }
+}
+
 TEST(MainWindow, AnnotationEditGoesToTheEditedRow)
 {
     Window w;
@@ -972,6 +1003,32 @@ TEST(MainWindow, DoubleClickEditsTheRecordItsFirstClickPressed)
     QCoreApplication::processEvents();
     EXPECT_EQ(pressed->annotations(), QStringLiteral("by the lift"));
     EXPECT_TRUE(neighbour->annotations().isEmpty());
+}
+
+TEST(MainWindow, HeaderClickSortsTheShownListAndKeepsTheSelection)
+{
+    Window w;
+    ASSERT_TRUE(w.waitForTicks(2));
+    w.app->doStop();
+    QTreeView* view = w.app->networksView();
+    w.selectRows({2});
+    const QStringList selected = w.selectedBssids();
+    const QStringList shown = w.shownBssids();
+    QHeaderView* header = view->header();
+    const int ssid = networkColumnIndex(QStringLiteral("SSID"));
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(order == Qt::AscendingOrder ? "ascending" : "descending");
+        const QPoint at(header->sectionViewportPosition(ssid) + header->sectionSize(ssid) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(header->sortIndicatorOrder(), order);
+        // The list the graphs and the export read is the one the table shows.
+        QStringList listed;
+        for (const auto& n : w.app->filteredNetworks())
+            listed << n->bssid();
+        EXPECT_EQ(listed, w.shownBssids());
+        EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(shown.begin(), shown.end()));
+        EXPECT_EQ(w.selectedBssids(), selected);
+    }
 }
 
 TEST(MainWindow, RowsHoldStillWhileAButtonIsDownOnThem)

@@ -35,6 +35,9 @@ inline std::unique_ptr<AppDelegate> makeWindow(AppDelegate::Options options = {}
         options.scenarioPath = sv::resourcePath(QStringLiteral("scenarios/office.json"));
     options.clock = std::make_shared<sv::ManualClock>();
     options.scanTimerIntervalMs = 20;
+    // Filter passes that take no time: edits filter at once, whatever the machine.
+    if (!options.filterPassClock)
+        options.filterPassClock = [] { return 0.0; };
     auto app = std::make_unique<AppDelegate>(options);
     app->awakeFromNib();
     return app;

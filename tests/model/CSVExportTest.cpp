@@ -219,3 +219,41 @@ TEST(AnnotationsCSV, RefusedFilesChangeNothing)
 }
 
 } // namespace
+
+TEST(CSVExport, LinesAreOfTheMomentTheRecordsWereCopied)
+{
+    // Records go on being merged while the export's thread makes the lines.
+    QStringList ids;
+    for (const auto& column : networkColumns())
+        ids << column.identifier;
+    ids.removeAll(SVColumnId::IsUserHidden);
+    struct Case {
+        const char* name;
+        std::shared_ptr<SVNetwork> network;
+    };
+    const Case cases[] = {
+        {"many samples", heard("Lab", "00:11:22:33:44:01", {-50, -61, -72, -58})},
+        {"one sample", heard("Hall", "00:11:22:33:44:02", {-66})},
+        {"heard, then not", heard("Annex", "00:11:22:33:44:03", {-50, -55, -120, -120})},
+        {"never heard", heard("Far", "00:11:22:33:44:04", {-120, -120})},
+        {"no samples", heard("New", "00:11:22:33:44:05", {})},
+    };
+    for (bool percent : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (percent ? ", percent" : ", dBm"));
+            const QString live = c.network->toCSV(ids, percent);
+            const auto snapshot = csvExportSnapshot(QString(), {c.network}, ids, percent ? 0 : 1);
+            EXPECT_EQ(csvExportLines(snapshot).value(1), live);
+        }
+    }
+    // A merge after the copy: a new sample, a new beacon, a later time.
+    const auto& n = cases[0].network;
+    const QString live = n->toCSV(ids, false);
+    const auto snapshot = csvExportSnapshot(QString(), {n}, ids, 1);
+    n->setNetwork(scan(36, ssid("Renamed") + bgRates(), 4, QStringLiteral("00:11:22:33:44:01")));
+    n->addDataPoint(SVDataPoint(-40, -95, 3, 20, kStart.addSecs(60)));
+    n->setLastSeen(kStart.addSecs(60));
+    ASSERT_NE(n->toCSV(ids, false), live);
+    EXPECT_EQ(csvExportLines(snapshot).value(1), live);
+}
+

@@ -38,24 +38,63 @@ std::shared_ptr<SVNetwork> record(const QVariantMap& dictionary,
     return n;
 }
 
+// Average, lowest and highest over the samples with data.
+struct Levels {
+    qint64 avg, min, max;
+};
+
 struct StatsCase {
     const char* name;
-    std::vector<std::pair<int, int>> samples;
-    qint64 rssiAvg, rssiMin, rssiMax, noiseAvg, noiseMin, noiseMax;
-    qint64 snrAvg, snrMin, snrMax, snrPerc, snrPercMax;
+    std::vector<std::pair<int, int>> samples; // (RSSI, noise) in dBm; -120 and -120 is a sample without data
+    Levels rssi, noise, snr;
+    qint64 snrPercent, snrPercentMax; // SNR as a signal quality percentage: the newest, the highest
 };
 
 TEST(NetworkStatisticsTest, Table)
 {
     const StatsCase cases[] = {
-        {"no data keeps the initial bounds", {{-120, -120}, {-120, -120}}, 0, 120, -120, 0, 120, -120, 0, 100, 0, 0, 0},
-        {"one sample", {{-70, -90}}, -70, -70, -70, -90, -90, -90, 20, 20, 20, 42, 42},
-        {"samples without data do not count", {{-60, -90}, {-120, -120}, {-70, -90}},
-         -65, -70, -60, -90, -90, -90, 25, 20, 30, 42, 58},
-        {"averages truncate toward zero", {{-61, -95}, {-62, -95}}, -61, -62, -61, -95, -95, -95, 33, 33, 34, 62, 63},
-        {"an SNR above 100 never lowers the minimum; noise -120 counts",
-         {{-10, -120}}, -10, -10, -10, -120, -120, -120, 110, 100, 110, 100, 100},
-        {"negative SNRs leave the maximum at 0", {{-90, -80}}, -90, -90, -90, -80, -80, -80, -10, -10, 0, -22, 0},
+        {.name = "no data keeps the initial bounds",
+         .samples = {{-120, -120}, {-120, -120}},
+         .rssi = {.avg = 0, .min = 120, .max = -120},
+         .noise = {.avg = 0, .min = 120, .max = -120},
+         .snr = {.avg = 0, .min = 100, .max = 0},
+         .snrPercent = 0,
+         .snrPercentMax = 0},
+        {.name = "one sample",
+         .samples = {{-70, -90}},
+         .rssi = {.avg = -70, .min = -70, .max = -70},
+         .noise = {.avg = -90, .min = -90, .max = -90},
+         .snr = {.avg = 20, .min = 20, .max = 20},
+         .snrPercent = 42,
+         .snrPercentMax = 42},
+        {.name = "samples without data do not count",
+         .samples = {{-60, -90}, {-120, -120}, {-70, -90}},
+         .rssi = {.avg = -65, .min = -70, .max = -60},
+         .noise = {.avg = -90, .min = -90, .max = -90},
+         .snr = {.avg = 25, .min = 20, .max = 30},
+         .snrPercent = 42,
+         .snrPercentMax = 58},
+        {.name = "averages truncate toward zero",
+         .samples = {{-61, -95}, {-62, -95}},
+         .rssi = {.avg = -61, .min = -62, .max = -61},
+         .noise = {.avg = -95, .min = -95, .max = -95},
+         .snr = {.avg = 33, .min = 33, .max = 34},
+         .snrPercent = 62,
+         .snrPercentMax = 63},
+        {.name = "an SNR above 100 never lowers the minimum; noise -120 counts",
+         .samples = {{-10, -120}},
+         .rssi = {.avg = -10, .min = -10, .max = -10},
+         .noise = {.avg = -120, .min = -120, .max = -120},
+         .snr = {.avg = 110, .min = 100, .max = 110},
+         .snrPercent = 100,
+         .snrPercentMax = 100},
+        {.name = "negative SNRs leave the maximum at 0",
+         .samples = {{-90, -80}},
+         .rssi = {.avg = -90, .min = -90, .max = -90},
+         .noise = {.avg = -80, .min = -80, .max = -80},
+         .snr = {.avg = -10, .min = -10, .max = 0},
+         .snrPercent = -22,
+         .snrPercentMax = 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,17 +103,17 @@ TEST(NetworkStatisticsTest, Table)
         for (auto [r, s] : c.samples)
             n->addDataPoint(sample(r, s, t++));
         EXPECT_EQ(n->dataPointCount(), c.samples.size());
-        EXPECT_EQ(n->rssiAvg(), c.rssiAvg);
-        EXPECT_EQ(n->rssiMin(), c.rssiMin);
-        EXPECT_EQ(n->rssiMax(), c.rssiMax);
-        EXPECT_EQ(n->noiseAvg(), c.noiseAvg);
-        EXPECT_EQ(n->noiseMin(), c.noiseMin);
-        EXPECT_EQ(n->noiseMax(), c.noiseMax);
-        EXPECT_EQ(n->snrAvg(), c.snrAvg);
-        EXPECT_EQ(n->snrMin(), c.snrMin);
-        EXPECT_EQ(n->snrMax(), c.snrMax);
-        EXPECT_EQ(n->snrPerc(), c.snrPerc);
-        EXPECT_EQ(n->snrPercMax(), c.snrPercMax);
+        EXPECT_EQ(n->rssiAvg(), c.rssi.avg);
+        EXPECT_EQ(n->rssiMin(), c.rssi.min);
+        EXPECT_EQ(n->rssiMax(), c.rssi.max);
+        EXPECT_EQ(n->noiseAvg(), c.noise.avg);
+        EXPECT_EQ(n->noiseMin(), c.noise.min);
+        EXPECT_EQ(n->noiseMax(), c.noise.max);
+        EXPECT_EQ(n->snrAvg(), c.snr.avg);
+        EXPECT_EQ(n->snrMin(), c.snr.min);
+        EXPECT_EQ(n->snrMax(), c.snr.max);
+        EXPECT_EQ(n->snrPerc(), c.snrPercent);
+        EXPECT_EQ(n->snrPercMax(), c.snrPercentMax);
     }
 }
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "FakeRow.h"
 #include "views/SVNetworkCellDressing.h"
 #include "model/SVNetworkCellText.h"
 #include "views/SVTableCells.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -139,6 +144,47 @@ TEST(TableCells, LevelBarGeometryAndColour)
     }
     EXPECT_EQ(levelIndicatorCellWidth(50, 200), 110);
     EXPECT_EQ(levelIndicatorCellWidth(150, 200), 200);
+}
+
+TEST(TableCells, LevelBarOutlineIsThePensOwn)
+{
+    // The pen's drawing, pixel for pixel, at whole device-pixel ratios; at
+    // fractional ones a translucent colour may blend one level apart. (Where
+    // the image's edge cuts an outline, the pen blends one corner twice.)
+    const auto drawn = [](double ratio, const QRectF& r, const QColor& c, bool byPen) {
+        QImage image(int(40 * ratio), int(30 * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.translate(0.3, 0.6);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (byPen) {
+            p.setPen(QPen(c, 0.5));
+            p.drawRect(r);
+        } else {
+            drawLevelBarOutline(p, r, c);
+        }
+        return image;
+    };
+    const QColor colours[] = {QColor(200, 80, 20), QColor::fromRgbF(0, 1, 1, 0.7f), QColor::fromRgbF(0.5, 0.5, 0.5, 0.5f),
+                              QColor(30, 140, 250, 200)};
+    const QRectF outlines[] = {{0.75, 2.75, 30.5, 13.5}, {3.25, 1.75, 20.25, 9.5}, {1, 2, 2, 2}, {2.5, 3, 0.75, 14}, {1, 1, 9, 0}};
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0})
+        for (const QColor& c : colours)
+            for (const QRectF& r : outlines) {
+                SCOPED_TRACE(QStringLiteral("ratio %1, colour %2, outline %3,%4 %5x%6")
+                                 .arg(ratio).arg(c.name(QColor::HexArgb)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                 .toStdString());
+                const QImage pen = drawn(ratio, r, c, true), fills = drawn(ratio, r, c, false);
+                int apart = 0;
+                for (int y = 0; y < pen.height(); ++y)
+                    for (int x = 0; x < pen.width(); ++x) {
+                        const QRgb a = pen.pixel(x, y), b = fills.pixel(x, y);
+                        apart = std::max({apart, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                    }
+                EXPECT_LE(apart, ratio == std::floor(ratio) ? 0 : 1);
+            }
 }
 
 TEST(TableCells, TextAndImageAndImageAndTextLayout)

@@ -311,6 +311,12 @@ TEST(GraphGeometry, DFSReach)
     };
     for (const Case& c : cases)
         EXPECT_EQ(reachesIntoDFS(c.centre, c.width), c.dfs) << c.centre << " width " << c.width;
+    for (const Case& c : cases)
+        if (c.width == 1) {
+            EXPECT_EQ(isDFSChannel(c.centre), c.dfs) << c.centre;
+        }
+    EXPECT_FALSE(isDFSChannel(48));
+    EXPECT_FALSE(isDFSChannel(145));
 }
 
 TEST(GraphGeometry, SpectrumPanes)

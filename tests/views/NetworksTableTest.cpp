@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -125,6 +126,37 @@ TEST(NetworksTableModel, CellsThroughTheRowProtocol)
     model.setScanning(true);
     EXPECT_EQ(model.index(0, column("SEEN")).data().toString(), "5 sec ago");
     EXPECT_EQ(model.index(1, column("SEEN")).data().toString(), "Just now");
+}
+
+TEST(NetworksTableModel, ARedrawRepaintsTheRowsInViewWhereverTheTableIsScrolled)
+{
+    Window w;
+    QVector<std::shared_ptr<SVNetwork>> records;
+    for (int i = 0; i < 200; ++i)
+        records << record(i, -40 - i % 50, i % 2);
+    w.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
+    ASSERT_TRUE(reloadNetworksView(w.view, w.model, rowsOf(records)));
+    struct Watch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } watch;
+    w.view.viewport()->installEventFilter(&watch);
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "scrolled" : "at the top");
+        w.view.verticalScrollBar()->setValue(scrolled ? w.view.verticalScrollBar()->maximum() / 2 : 0);
+        QCoreApplication::processEvents();
+        watch.painted = QRegion();
+        w.model.setUnits(w.model.units() == 0 ? 1 : 0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (QRegion(w.view.viewport()->rect()) - watch.painted).isEmpty(); }, 60000));
+    }
+    w.view.viewport()->removeEventFilter(&watch);
 }
 
 TEST(NetworksTableModel, ReloadKeepsSelectionAndScrollByIdentity)

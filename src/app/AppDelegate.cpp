@@ -1,7 +1,7 @@
 // Start-up, settings, the window's construction and shutdown.
 
 #include "app/AppDelegate.h"
-#include "app/SVDocumentSession.h"
+#include "app/SVDocumentController.h"
 #include "model/SVDefaultsKeys.h"
 #include "app/SVInspectController.h"
 
@@ -69,9 +69,11 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       m_defaults(sv::UserDefaults::standardUserDefaults()),
       m_clock(m_options.clock ? m_options.clock : std::make_shared<sv::SystemClock>()),
       m_scanSession(std::make_unique<SVScanSession>(m_clock, m_options.scanTimerIntervalMs)),
-      m_documents(std::make_unique<SVDocumentSession>(m_defaults))
+      m_documents(std::make_unique<SVDocumentController>(m_defaults))
 {
     connect(m_scanSession.get(), &SVScanSession::mergeDue, this, &AppDelegate::scan);
+    connect(m_documents.get(), &SVDocumentController::saveDidEnd, this, &AppDelegate::saveDidEnd);
+    connect(m_documents.get(), &SVDocumentController::openDidEnd, this, &AppDelegate::openDidEnd);
 }
 
 AppDelegate::~AppDelegate()

@@ -24,7 +24,7 @@ class QAction;
 class QMenu;
 struct SVOpenJob;
 struct SVSaveJob;
-class SVDocumentSession;
+class SVDocumentController;
 class QModelIndex;
 class QTimer;
 class QTreeView;
@@ -367,5 +367,5 @@ private:
     SVResultsController* m_results = nullptr;  // a child of this object
 
     // The shown document, the save and open under way, recent documents.
-    std::unique_ptr<SVDocumentSession> m_documents;
+    std::unique_ptr<SVDocumentController> m_documents;
 };

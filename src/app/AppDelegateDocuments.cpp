@@ -11,7 +11,7 @@
 #include "app/SVProgressWindowController.h"
 #include "model/SVDocument.h"
 #include "model/SVNetwork.h"
-#include "app/SVDocumentSession.h"
+#include "app/SVDocumentController.h"
 #include "platform/UserDefaults.h"
 #include "views/SVPlainText.h"
 
@@ -167,10 +167,7 @@ void AppDelegate::doSaveWithFileInBackground(const QString& path, std::function<
     auto job = std::make_shared<SVSaveJob>();
     job->path = path;
     job->followUp = std::move(followUp);
-    m_documents->startSave(job, [this, job, list, lastScanTime] {
-        job->ok = SVDocument::write(job->path, list, lastScanTime, &job->error);
-        QMetaObject::invokeMethod(this, [this, job] { saveDidEnd(job); }, Qt::QueuedConnection);
-    });
+    m_documents->startSave(job, list, lastScanTime);
 }
 
 void AppDelegate::saveDidEnd(const std::shared_ptr<SVSaveJob>& job)
@@ -255,29 +252,12 @@ void AppDelegate::doOpenWithFileInBackground(const QString& path)
         showOpenFailedAlert(path, tr("This file's format is not supported in this version of Skyvane."), {});
         return;
     }
-    auto job = std::make_shared<SVOpenJob>();
-    job->path = path;
-    job->owner = this;
     m_progress->showProgressPanelWithMessage(tr("Opening") + QLatin1Char(' ') + quoted(path));
     m_progress->setCancelAction([this] { cancelOpen(); });
     auto reader = m_options.documentReader;
     if (!reader)
         reader = [](const QString& p, QString* error) { return SVDocument::read(p, error); };
-    m_documents->startOpen(job, [job, reader = std::move(reader)]() mutable {
-        const std::shared_ptr<SVOpenJob> held = std::move(job);
-        const auto read = std::move(reader);
-        QString error;
-        std::optional<SVDocument::Content> content = read(held->path, &error);
-        std::lock_guard lock(held->mutex);
-        if (!held->owner)
-            return; // given up: the records go with this thread
-        held->content = std::move(content);
-        held->error = error;
-        // The owner cannot go while the lock is held; once posted, the call
-        // is dropped if it goes before the call runs.
-        QMetaObject::invokeMethod(held->owner, [owner = held->owner, held] { owner->openDidEnd(held); },
-                                  Qt::QueuedConnection);
-    });
+    m_documents->startOpen(path, std::move(reader));
 }
 
 bool AppDelegate::abandonOpen()
@@ -296,13 +276,11 @@ void AppDelegate::cancelOpen()
 
 int AppDelegate::runningDocumentReaders()
 {
-    return SVDocumentSession::runningDocumentReaders();
+    return SVDocumentController::runningDocumentReaders();
 }
 
 void AppDelegate::openDidEnd(const std::shared_ptr<SVOpenJob>& job)
 {
-    if (!m_documents->endOpen(job))
-        return;
     m_progress->setCancelAction({});
     m_progress->hideProgressPanel();
     std::optional<SVDocument::Content> content;

@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "views/SVColumnLayout.h"
 #include "views/SVNetworksTableSetup.h"
-#include "app/SVDocumentSession.h"
+#include "app/SVDocumentController.h"
 #include "model/SVDefaultsKeys.h"
 #include "app/SVInspectController.h"
 #include "app/SVResultsController.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/SVResultsController.h"
-#include "app/SVDocumentSession.h"
+#include "app/SVDocumentController.h"
 #include "model/SVDefaultsKeys.h"
 
 #include "app/SVAlert.h"

@@ -11,7 +11,13 @@
 void AppDelegate::showPreferencesWithIdentifier(const QString& identifier)
 {
     if (!m_preferences) {
-        m_preferences = std::make_unique<SVPreferencesPanes>(*this, m_defaults);
+        SVPreferencesHost host;
+        host.networksView = networksView();
+        host.valuesDidChange = [this] { valuesDidChange(); };
+        host.userDidToggleColumnState = [this](const QString& identifier) { userDidToggleColumnState(identifier); };
+        host.toggleHideDFSChannels = [this] { toggleHideDFSChannels(); };
+        host.toggleHideChannelGraphs = [this] { toggleHideChannelGraphs(); };
+        m_preferences = std::make_unique<SVPreferencesPanes>(std::move(host), m_defaults);
         // Until the user places it, it opens over the main window.
         if (!m_defaults.hasStoredValue(MASPreferencesWindowController::FrameTopLeftKey) && m_window)
             m_preferences->window.move(m_window->geometry().center()

@@ -13,6 +13,8 @@
 #include "app/SVPreferencesPanes.h"
 #include "app/SVProgressWindowController.h"
 #include "app/SVResultsController.h"
+#include "app/SVSpeech.h"
+#include "app/SVSpeechController.h"
 #include "app/SVScanSession.h"
 #include "app/SVStartupAlerts.h"
 #include "app/SVVendorDatabaseWindowUI.h"
@@ -94,6 +96,26 @@ AppDelegate::~AppDelegate()
     delete m_window;
 }
 
+void AppDelegate::setSpeechSynthesizer(std::unique_ptr<SVSpeechSynthesizer> synthesizer)
+{
+    m_speech->setSpeechSynthesizer(std::move(synthesizer));
+}
+
+void AppDelegate::speak(const std::shared_ptr<SVNetwork>& network)
+{
+    m_speech->speak(network);
+}
+
+void AppDelegate::onSpeak()
+{
+    m_speech->onSpeak();
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    m_speech->applicationDidBecomeActive();
+}
+
 QTreeView* AppDelegate::networksView() const
 {
     return m_window ? m_window->networksView() : nullptr;
@@ -145,6 +167,10 @@ void AppDelegate::buildWindow()
     m_window = new SVMainWindow;
     m_window->installEventFilter(this);
     m_window->setAcceptDrops(true);
+    SVSpeechHost speech;
+    speech.selectedNetwork = [this] { return m_selectedNetwork; };
+    speech.units = [this] { return m_units; };
+    m_speech = new SVSpeechController(m_window, m_defaults, m_clock, std::move(speech), this);
     m_progress = std::make_unique<SVProgressPanel>(m_window);
     // As the File menu's Quit, which the sheet keeps from the window.
     m_progress->setQuitAction([this] { m_window->close(); });

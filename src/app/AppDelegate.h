@@ -45,7 +45,7 @@ class SVSignalStrengthView;
 class SVSpectrumView;
 class SVNetworkDetailsView;
 class SVVendorDatabaseWindowUI;
-class SVSpeechReporter;
+class SVSpeechController;
 class SVSpeechSynthesizer;
 namespace sv {
 class BackgroundJobs;
@@ -218,7 +218,7 @@ public:
     void onFileAnnotationsImportCSV();
     void copy();
 
-    // ---- speech (AppDelegateSpeech.cpp) ----
+    // ---- speech (SVSpeechController) ----
     void setSpeechSynthesizer(std::unique_ptr<SVSpeechSynthesizer> synthesizer);
     void speak(const std::shared_ptr<SVNetwork>& network);
     void onSpeak();
@@ -306,10 +306,6 @@ private:
     void onViewMakeText(double delta);
     void applyFontSizes();
     void buildExportMenus();
-    void buildSpeechItems(QMenu* view);
-    void scheduleSpeak();
-    void speechSelectionDidChange();
-    void speechIsUnavailable();
     QString runFilePanel(const QString& panel, const QString& suggestedName);
     void recordRecentFilter(const QString& text);
 
@@ -356,11 +352,7 @@ private:
 
     // CSV and copy.
     FilePanelResponder m_filePanelResponder;
-    // Speech.
-    QAction* m_speakAction = nullptr;
-    std::shared_ptr<SVSpeechSynthesizer> m_speechSynth;
-    std::shared_ptr<SVSpeechReporter> m_speech;
-    bool m_toldSpeechUnavailable = false; // said once a run
+    SVSpeechController* m_speech = nullptr; // a child of this object
     std::shared_ptr<sv::BackgroundJobs> m_exportJobs;
     std::unique_ptr<SVPreferencesPanes> m_preferences;
     SVInspectController* m_inspect = nullptr; // a child of this object

@@ -7,6 +7,7 @@
 #include "model/SVDefaultsKeys.h"
 #include "app/SVInspectController.h"
 #include "app/SVResultsController.h"
+#include "app/SVSpeechController.h"
 
 #include "app/SVDefaults.h"
 #include "app/SVMainWindow.h"
@@ -71,7 +72,7 @@ void AppDelegate::networksSelectionDidChange()
     // or a row standing for a group, select none.
     const auto chosen = selected.size() == 1 ? std::dynamic_pointer_cast<SVNetwork>(single) : nullptr;
     if (chosen != m_selectedNetwork)
-        speechSelectionDidChange();
+        m_speech->selectionDidChange();
     m_selectedNetwork = chosen;
     graphsSelectionDidChange(!selected.isEmpty(), m_selectedNetwork);
     configureSelectedTabView();
@@ -109,7 +110,7 @@ void AppDelegate::configureSelectedTabView()
     case SVMainWindow::SpectrumTab: configureSpectrumTabView(); break;
     default: break;
     }
-    scheduleSpeak();
+    m_speech->scheduleSpeak();
     if (m_inspect)
         m_inspect->configureSelectedTab(m_window->selectedTab());
 }

@@ -80,7 +80,8 @@ inline int runBenchmarks(int argc, char** argv)
 // application object (a QApplication for views, drawn offscreen), its name
 // and the small vendor database; prepare, when given, runs just before.
 template <typename App>
-int runInApplication(int argc, char** argv, const std::function<void()>& prepare = {})
+int runInApplication(int argc, char** argv, const std::function<void()>& prepare = {},
+                     const std::function<void()>& finish = {})
 {
     QTemporaryDir home;
     useThrowawayHome(home);
@@ -91,7 +92,11 @@ int runInApplication(int argc, char** argv, const std::function<void()>& prepare
     installVendorDatabase();
     if (prepare)
         prepare();
-    return runBenchmarks(argc, argv);
+    const int status = runBenchmarks(argc, argv);
+    // What holds windows goes while the application still stands.
+    if (finish)
+        finish();
+    return status;
 }
 
 } // namespace bench

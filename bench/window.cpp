@@ -12,6 +12,8 @@
 #include "app/SVToolbar.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
+#include "platform/UserDefaults.h"
+#include "model/SVDefaultsKeys.h"
 #include "model/SVNetworkColumns.h"
 
 #include <QApplication>
@@ -103,6 +105,10 @@ struct Window {
     explicit Window(int count)
     {
         SVAlert::setAutomaticResponder([](const SVAlert&) { return 1001; });
+        // From the second window on the run counts as not the first: its
+        // vendor database check must stay on this machine.
+        sv::UserDefaults::standardUserDefaults().setString(QStringLiteral("http://127.0.0.1:9/vendors.plist.zip"),
+                                                           SVDefaultsKey::VendorsDatabaseURL);
         AppDelegate::Options options;
         options.scenarioPath = scenarioOf(dir, count);
         options.scanTimerIntervalMs = 20;
@@ -143,10 +149,11 @@ struct Window {
     }
 };
 
+std::unique_ptr<Window> window; // one at a time, for the benchmarks of one size
+int made = -1;
+
 std::unique_ptr<Window>& windowOf(int count)
 {
-    static std::unique_ptr<Window> window;
-    static int made = -1;
     if (made != count) {
         window.reset();
         window = std::make_unique<Window>(count);
@@ -234,5 +241,5 @@ BENCHMARK(BM_SortByHeader)->Apply(sizes);
 
 int main(int argc, char** argv)
 {
-    return bench::runInApplication<QApplication>(argc, argv);
+    return bench::runInApplication<QApplication>(argc, argv, {}, [] { window.reset(); });
 }

@@ -84,11 +84,10 @@ int SVNetworksTableModel::rowOf(const SVNetworkDelegate* row) const
 
 void SVNetworksTableModel::redrawAll()
 {
-    // No range, which the views read as every cell: given the rows' range,
-    // the tree view measures each row's place to find what to repaint,
-    // milliseconds at thousands of rows on every tick and key.
+    // Every cell; the table view repaints such a range whole rather than
+    // measuring it row by row (SVNetworksView::dataChanged).
     if (!m_rows.isEmpty())
-        emit dataChanged(QModelIndex(), QModelIndex());
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
 }
 
 void SVNetworksTableModel::setUnits(int units)

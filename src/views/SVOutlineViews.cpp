@@ -89,6 +89,17 @@ SVNetworksView::SVNetworksView(QWidget* parent) : QTreeView(parent)
     setAnimated(false);
 }
 
+void SVNetworksView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    const bool everyRow = uniformRowHeights() && model() && topLeft.isValid() && bottomRight.isValid()
+                          && !topLeft.parent().isValid() && topLeft.row() == 0
+                          && bottomRight.row() == model()->rowCount() - 1 && topLeft != bottomRight;
+    if (everyRow)
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles); // editors, then the viewport whole
+    else
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
 bool SVNetworksView::event(QEvent* event)
 {
     // Alt with a letter is a menu mnemonic on this platform: the threshold

@@ -75,6 +75,11 @@ public:
     bool isPressed() const { return m_pressed; }
 
 protected:
+    // A change of every row repaints the viewport whole: the tree view would
+    // measure each row's place first, milliseconds at thousands of rows on
+    // every tick and key, for rows that all have one height.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -12,6 +12,7 @@
 #include "app/SVMainWindow.h"
 #include "app/SVPreferencesPanes.h"
 #include "app/SVProgressWindowController.h"
+#include "app/SVGraphsController.h"
 #include "app/SVResultsController.h"
 #include "app/SVSpeech.h"
 #include "app/SVSpeechController.h"
@@ -94,6 +95,56 @@ AppDelegate::~AppDelegate()
     m_preferences.reset();
     disconnect(m_copyFocusWatch);
     delete m_window;
+}
+
+SVInspectHost AppDelegate::inspectHost()
+{
+    SVInspectHost host;
+    host.window = m_window;
+    host.sideView = m_sideView;
+    host.networksModel = m_networksModel;
+    host.defaults = &m_defaults;
+    host.networks = [this] { return networks(); };
+    host.filteredNetworks = [this] { return filteredNetworks(); };
+    host.selectedNetwork = [this] { return selectedNetwork(); };
+    host.units = [this] { return units(); };
+    host.isScanning = [this] { return isScanning(); };
+    host.filter = [this](const QString& text) { onFilter(text); };
+    host.refilter = [this] { filterAndSetNetworks(networks()); };
+    host.configureAll = [this] { configureAll(); };
+    host.configureSelectedTab = [this] { configureSelectedTabView(); };
+    host.configureSpectrum = [this] { configureSpectrumTabView(); };
+    return host;
+}
+
+SVSignalStrengthView* AppDelegate::ssView() const
+{
+    return m_graphs->ssView();
+}
+
+SVSpectrumView* AppDelegate::spectrumView() const
+{
+    return m_graphs->spectrumView();
+}
+
+SVNetworkDetailsView* AppDelegate::netView() const
+{
+    return m_graphs->netView();
+}
+
+void AppDelegate::configureSignalStrenghTabView()
+{
+    m_graphs->configureSignalStrenghTabView();
+}
+
+void AppDelegate::configureSpectrumTabView()
+{
+    m_graphs->configureSpectrumTabView();
+}
+
+void AppDelegate::configureNetworkDetailsChart()
+{
+    m_graphs->configureNetworkDetailsChart();
 }
 
 void AppDelegate::setSpeechSynthesizer(std::unique_ptr<SVSpeechSynthesizer> synthesizer)
@@ -208,7 +259,10 @@ void AppDelegate::buildWindow()
     m_inspect = new SVInspectController(inspectHost(), this);
     m_inspect->buildTabs();
     m_inspect->setHasUnsavedResults([this] { return hasUnsavedResults(); });
-    buildGraphs();
+    SVGraphsHost graphs;
+    graphs.units = [this] { return m_units; };
+    graphs.filteredNetworks = [this] { return filteredNetworks(); };
+    m_graphs = new SVGraphsController(m_window, *m_inspect, m_defaults, std::move(graphs), this);
 
     SVMainToolbar& toolbar = m_window->toolbar();
     connect(toolbar.scanButton, &QToolButton::clicked, this, [this] { onScanStop(ScanTag); });
@@ -498,7 +552,7 @@ void AppDelegate::saveDefaults()
     m_defaults.setInteger(quickFilterTag(), SVDefaultsKey::QuickFilterSelectedItem);
     m_defaults.setObject(m_sideView->expandedTitles(), SVDefaultsKey::SideViewExpandedItems);
     m_window->saveDividers(m_defaults);
-    saveGraphDefaults();
+    m_graphs->saveDefaults();
     if (m_columnAutosave)
         m_columnAutosave->save();
 }

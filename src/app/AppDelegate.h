@@ -41,6 +41,7 @@ class SVResultsController;
 class SVScanSession;
 class SVSideView;
 class SVSideViewModel;
+class SVGraphsController;
 class SVSignalStrengthView;
 class SVSpectrumView;
 class SVNetworkDetailsView;
@@ -186,13 +187,13 @@ public:
     void setSavePanelResponder(std::function<QString()> responder);
     void setOpenPanelResponder(std::function<QString()> responder);
 
-    // ---- graphs (AppDelegateGraphs.cpp) ----
+    // ---- graphs (SVGraphsController) ----
     void configureSignalStrenghTabView();
     void configureSpectrumTabView();
     void configureNetworkDetailsChart();
-    SVSignalStrengthView* ssView() const { return m_ssView; }
-    SVSpectrumView* spectrumView() const { return m_spectrumView; }
-    SVNetworkDetailsView* netView() const { return m_netView; }
+    SVSignalStrengthView* ssView() const;
+    SVSpectrumView* spectrumView() const;
+    SVNetworkDetailsView* netView() const;
 
     // ---- preferences ----
     // Shows the preferences window, made on first use; an identifier picks the pane.
@@ -262,13 +263,8 @@ private:
     void buildWindow();
     void buildMenus();
     void buildSideView();
-    void buildGraphs();
     // What the details tabs and the View and Help commands need of this controller.
     SVInspectHost inspectHost();
-    void saveGraphDefaults();
-    void graphsSelectionDidChange(bool anySelected, const std::shared_ptr<SVNetwork>& single);
-    void setGraphsReferenceTime(const QDateTime& time);
-    void setGraphsScanning(bool scanning);
     void observeNotifications();
     void chooseInterface();
     void restoreWindowFrame();
@@ -345,9 +341,7 @@ private:
     QList<QAction*> m_tabActions;  // tags 2001..2004
     std::unique_ptr<SVProgressPanel> m_progress;
     std::unique_ptr<SVVendorDatabaseWindowUI> m_vendorUI;
-    SVSignalStrengthView* m_ssView = nullptr;
-    SVSpectrumView* m_spectrumView = nullptr;
-    SVNetworkDetailsView* m_netView = nullptr;
+    SVGraphsController* m_graphs = nullptr; // a child of this object
     std::unique_ptr<SVFileAlerts> m_fileAlerts;
 
     // CSV and copy.

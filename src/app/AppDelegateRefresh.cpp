@@ -6,6 +6,7 @@
 #include "app/SVDocumentController.h"
 #include "model/SVDefaultsKeys.h"
 #include "app/SVInspectController.h"
+#include "app/SVGraphsController.h"
 #include "app/SVResultsController.h"
 #include "app/SVSpeechController.h"
 
@@ -74,7 +75,7 @@ void AppDelegate::networksSelectionDidChange()
     if (chosen != m_selectedNetwork)
         m_speech->selectionDidChange();
     m_selectedNetwork = chosen;
-    graphsSelectionDidChange(!selected.isEmpty(), m_selectedNetwork);
+    m_graphs->selectionDidChange(!selected.isEmpty(), m_selectedNetwork);
     configureSelectedTabView();
 }
 

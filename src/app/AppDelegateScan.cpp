@@ -1,6 +1,7 @@
 // The scan cycle: start and stop, the merge timer, and the radio.
 
 #include "app/AppDelegate.h"
+#include "app/SVGraphsController.h"
 #include "app/SVResultsController.h"
 #include "app/SVDocumentController.h"
 #include "model/SVDefaultsKeys.h"
@@ -97,7 +98,7 @@ void AppDelegate::doAutoStart()
 void AppDelegate::setIsScanning(bool scanning)
 {
     m_networksModel->setScanning(scanning);
-    setGraphsScanning(scanning);
+    m_graphs->setScanning(scanning);
 }
 
 void AppDelegate::onScanStop(int tag)
@@ -159,7 +160,7 @@ void AppDelegate::didFindNetworks(const SVNetworkList& list, const QDateTime& la
 {
     SVResultsController::Batch batch(*m_results);
     m_lastScanTime = lastScanTime;
-    setGraphsReferenceTime(lastScanTime);
+    m_graphs->setReferenceTime(lastScanTime);
     m_results->setNetworks(list);
     if (m_didFindNetworksFirstTime) {
         m_didFindNetworksFirstTime = false;

@@ -158,20 +158,24 @@ void AppDelegate::didFindNetworks(const SVNetworkList& list)
 
 void AppDelegate::didFindNetworks(const SVNetworkList& list, const QDateTime& lastScanTime)
 {
-    SVResultsController::Batch batch(*m_results);
-    m_lastScanTime = lastScanTime;
-    m_graphs->setReferenceTime(lastScanTime);
-    m_results->setNetworks(list);
-    if (m_didFindNetworksFirstTime) {
-        m_didFindNetworksFirstTime = false;
-        if (m_highlightAssociatedNetwork) {
-            // The rows are chosen among those the table shows.
-            m_results->flush();
-            std::lock_guard g(m_results->lock());
-            selectRows([](const SVNetwork& n) { return n.associated(); });
+    {
+        SVResultsController::Batch batch(*m_results);
+        m_lastScanTime = lastScanTime;
+        m_graphs->setReferenceTime(lastScanTime);
+        m_results->setNetworks(list);
+        if (m_didFindNetworksFirstTime) {
+            m_didFindNetworksFirstTime = false;
+            if (m_highlightAssociatedNetwork) {
+                // The rows are chosen among those the table shows.
+                m_results->flush();
+                std::lock_guard g(m_results->lock());
+                selectRows([](const SVNetwork& n) { return n.associated(); });
+            }
         }
+        m_window->leftFooterLbl()->show();
     }
-    m_window->leftFooterLbl()->show();
+    // Told once the window shows the list (unless a larger operation is
+    // still under way, which shows it when it ends).
     sv::NotificationCenter::defaultCenter().post(DidFindNetworksNotification);
 }
 

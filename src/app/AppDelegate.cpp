@@ -71,12 +71,25 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       m_options(std::move(options)),
       m_defaults(sv::UserDefaults::standardUserDefaults()),
       m_clock(m_options.clock ? m_options.clock : std::make_shared<sv::SystemClock>()),
-      m_scanSession(std::make_unique<SVScanSession>(m_clock, m_options.scanTimerIntervalMs)),
+      m_scanSession(std::make_unique<SVScanSession>(m_clock, m_options.scanTimerIntervalMs, scanHost())),
       m_documents(std::make_unique<SVDocumentController>(m_defaults))
 {
-    connect(m_scanSession.get(), &SVScanSession::mergeDue, this, &AppDelegate::scan);
+    connect(m_scanSession.get(), &SVScanSession::didMerge, this,
+            [this](const SVNetworkList& list) { didFindNetworks(list); });
+    connect(m_scanSession.get(), &SVScanSession::mergeDidRun, this,
+            [this] { m_window->toolbar().activityIndicator->stopAnimation(); });
+    connect(m_scanSession.get(), &SVScanSession::radioIsOff, this, [this] { showPowerOffAlert(); });
     connect(m_documents.get(), &SVDocumentController::saveDidEnd, this, &AppDelegate::saveDidEnd);
     connect(m_documents.get(), &SVDocumentController::openDidEnd, this, &AppDelegate::openDidEnd);
+}
+
+SVScanHost AppDelegate::scanHost()
+{
+    SVScanHost host;
+    host.networks = [this] { return networks(); };
+    host.sensitivity = [this] { return m_defaults.integerForKey(SVDefaultsKey::Sensitivity); };
+    host.maxLastSeenElapsedSeconds = [this] { return m_maxLastSeenElapsedSeconds; };
+    return host;
 }
 
 AppDelegate::~AppDelegate()

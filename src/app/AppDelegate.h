@@ -39,6 +39,7 @@ class SVPreferencesPanes;
 class SVProgressPanel;
 class SVResultsController;
 class SVScanSession;
+struct SVScanHost;
 class SVSideView;
 class SVSideViewModel;
 class SVGraphsController;
@@ -266,6 +267,8 @@ private:
     // What the details tabs and the View and Help commands need of this controller.
     SVInspectHost inspectHost();
     void observeNotifications();
+    // What the scan's merge reads of the window.
+    SVScanHost scanHost();
     void chooseInterface();
     void restoreWindowFrame();
     void showNoInterfaceSheet();

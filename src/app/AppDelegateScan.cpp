@@ -126,28 +126,7 @@ void AppDelegate::validateScanStopItems()
 
 void AppDelegate::scan()
 {
-    SVActiveScanEngine* engine = m_scanSession->engine();
-    if (!engine)
-        return;
-    const bool powerOn = engine->powerOn();
-    if (!powerOn && !m_scanSession->didReceiveSleepNote())
-        QTimer::singleShot(0, this, [this] { showPowerOffAlert(); });
-    // Sampling goes on while dialogs and sheets are open: none of today's
-    // dialogs works on the list, so none needs it to stand still.
-    if (!powerOn || !engine->hasResults())
-        return;
-    const SVScanResults results = engine->results();
-    std::optional<SVNetworkList> merged;
-    if (results) {
-        const qint64 sensitivity = m_defaults.integerForKey(SVDefaultsKey::Sensitivity);
-        merged = mergeNetworks(*results, networks(), m_clock->now(), sensitivity, m_maxLastSeenElapsedSeconds);
-    }
-    QTimer::singleShot(0, this, [this] { m_window->toolbar().activityIndicator->stopAnimation(); });
-    if (merged)
-        QTimer::singleShot(0, this, [this, list = *merged, run = m_scanSession->runIdentity()] {
-            if (m_scanSession->isCurrentRun(run))
-                didFindNetworks(list);
-        });
+    m_scanSession->merge();
 }
 
 void AppDelegate::didFindNetworks(const SVNetworkList& list)

@@ -134,6 +134,7 @@ void AppDelegate::updateStateInfo()
         in.ssid = m_currentInterface->ssid();
         if (const auto channel = m_currentInterface->wlanChannel()) {
             in.channel = channel->channelNumber();
+            in.channelBand = channel->channelBand();
             in.channelWidthMHz = channelWidthInMHz(channel->channelWidth());
         }
         in.transmitRate = m_currentInterface->transmitRate();

@@ -1,5 +1,6 @@
 #include "app/SVWindowTexts.h"
 
+#include "platform/wlan/CWChannel.h"
 #include "views/SVPlainText.h"
 
 #include <QCoreApplication>
@@ -83,9 +84,12 @@ SVStateInfo stateInfoText(const SVStateInfoInput& in)
         return info;
     QString association = tr("Not associated");
     if (in.associated) {
-        // One pass: a "%3" in the name stays the name's.
-        association = QStringLiteral("%1: %2, Ch %3, %4 MHz, %5 Mbps")
-                          .arg(tr("Associated"), sv::isolatedText(in.ssid), QString::number(in.channel),
+        // A link on a band the list leaves out is real all the same: its
+        // band is named, so the missing row does not puzzle. One pass: a
+        // "%3" in the name stays the name's.
+        const QString band = in.channelBand == kCWChannelBand6GHz ? QStringLiteral(" (%1)").arg(tr("6 GHz")) : QString();
+        association = QStringLiteral("%1: %2, Ch %3%4, %5 MHz, %6 Mbps")
+                          .arg(tr("Associated"), sv::isolatedText(in.ssid), QString::number(in.channel), band,
                                QString::number(in.channelWidthMHz), QString::number(in.transmitRate, 'f', 0));
     }
     info.title = QStringLiteral("%1: %2  |  %3").arg(in.interfaceName, status, association);

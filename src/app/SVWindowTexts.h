@@ -33,6 +33,7 @@ struct SVStateInfoInput {
     bool associated = false;
     QString ssid;
     qint64 channel = 0;
+    int channelBand = 0; // CWChannelBand; one the survey leaves out is named
     qint64 channelWidthMHz = 0;
     double transmitRate = 0; // Mb/s
 };

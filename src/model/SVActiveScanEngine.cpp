@@ -237,8 +237,11 @@ QList<CWNetwork> SVActiveScanEngine::scanForNetworks()
         // One reading of the link serves the whole pass (and the window's
         // getters until the next one).
         const CWLinkState link = directedRescan && !directedName ? m_wifi->refreshLinkState() : CWLinkState();
-        if (directedRescan && !directedName && CWInterfaceUtil::isAssociated(link)) {
-            const int band = CWInterfaceUtil::channelBand(link);
+        const int band = CWInterfaceUtil::channelBand(link);
+        // A network on a band the survey leaves out is never in a pass:
+        // chasing it would make every pass wait for nothing.
+        const bool leftOut = band != kCWChannelBandUnknown && !isSurveyedBand(band);
+        if (directedRescan && !directedName && !leftOut && CWInterfaceUtil::isAssociated(link)) {
             const bool present = collected.contains(link.bssid, band);
             CWNetwork joined;
             joined.setSsidData(link.ssidData);

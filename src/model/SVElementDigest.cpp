@@ -5,6 +5,7 @@
 #include "elements/ElementTablesHT.h"
 #include "elements/ElementTablesSecurity.h"
 #include "platform/DataAdditions.h"
+#include "platform/wlan/CWChannel.h"
 #include "platform/wlan/ElementWalk.h"
 #include "platform/wlan/WlanElements.h"
 
@@ -212,8 +213,12 @@ void digestVHTCapabilities(SVElementFacts& f, const ElementReader& b)
 void digestVHTOperation(SVElementFacts& f, const ElementReader& b)
 {
     f.vhtSeen = true;
-    if (const int width = vhtOperationWidth(b.u8(0), b.u8(1), b.u8(2)))
+    if (const int width = vhtOperationWidth(b.u8(0), b.u8(1), b.u8(2))) {
         f.vhtWidth = width;
+        // 160 MHz is announced either whole in segment 0 or, newer, as the
+        // primary 80 MHz in segment 0 and the whole in segment 1.
+        f.vhtCenter = width == kCWChannelWidth160MHz && b.u8(2) != 0 ? b.u8(2) : b.u8(1);
+    }
 }
 
 void digestMicrosoft(SVElementFacts& f, const ElementReader& b)

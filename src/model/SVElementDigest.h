@@ -37,6 +37,7 @@ struct SVElementFacts {
     bool htOperationSeen = false;
     bool twentyMHzOnly = false;        // an HT Capabilities without 40 MHz support
     qint64 vhtWidth = 0;               // last width code a VHT Operation announces; 0 none
+    qint64 vhtCenter = 0;              // that element's centre channel of the whole width; 0 none
     qint64 secondaryOffset = 0;        // last HT Operation's, 0 none
     qint64 htProtection = -1;          // last HT Operation's
     bool shortGI20 = false;            // last HT Capabilities

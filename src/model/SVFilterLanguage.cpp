@@ -198,7 +198,7 @@ bool isValidFilterChannel(qint64 c)
         return c % 4 == 0;
     if (c >= 100 && c <= 140)
         return c % 4 == 0;
-    if (c >= 149 && c <= 165)
+    if (c >= 149 && c <= 177)
         return (c - 149) % 4 == 0;
     return false;
 }

@@ -150,7 +150,7 @@ namespace sv {
 qint64 integerValue(QStringView text);
 
 // A channel number the filter language accepts: 1-14, 36-64, 100-140 and
-// 149-165 in steps of 4 in the 5 GHz band.
+// 149-177 in steps of 4 in the 5 GHz band.
 bool isValidFilterChannel(qint64 channel);
 
 } // namespace sv

@@ -9,6 +9,7 @@
 #include "model/SVNetServiceBrowser.h"
 #include "model/SVNetworkCollection.h"
 #include "model/SVNetworkColumns.h"
+#include "model/SVRecordPass.h"
 #include "model/SVSignalQuality.h"
 #include "model/SVVendorDatabaseHelper.h"
 #include "platform/Bssid.h"
@@ -43,27 +44,6 @@ const QString& kIbss = SVScanKey::Ibss;
 const QString& kElements = SVScanKey::InformationElementData;
 
 bool in(qint64 v, qint64 lo, qint64 hi) { return v >= lo && v <= hi; }
-
-// The 80 and 160 MHz blocks: first and last primary channel and the centre.
-struct Block { qint64 first, last, center; };
-constexpr Block k80MHzBlocks[] = {
-    {36, 48, 42}, {52, 64, 58}, {100, 112, 106}, {116, 128, 122}, {132, 144, 138}, {149, 161, 155},
-};
-constexpr Block k160MHzBlocks[] = {{36, 64, 50}, {100, 128, 114}};
-
-const Block* blockFor(qint64 width, qint64 channel)
-{
-    if (width == kCWChannelWidth80MHz) {
-        for (const auto& b : k80MHzBlocks)
-            if (in(channel, b.first, b.last))
-                return &b;
-    } else if (width == kCWChannelWidth160MHz) {
-        for (const auto& b : k160MHzBlocks)
-            if (in(channel, b.first, b.last))
-                return &b;
-    }
-    return nullptr;
-}
 
 // A rate with one decimal only when it has a fraction worth showing.
 QString compactRate(double magnitude)
@@ -320,6 +300,13 @@ qint64 SVNetwork::channelNumber() const
 {
     Guard g(m_lock);
     return m_channelNumber;
+}
+
+void SVNetwork::prefetch() const noexcept
+{
+    const auto* p = reinterpret_cast<const char*>(this);
+    for (std::size_t at = 0; at < sizeof(*this); at += 64)
+        __builtin_prefetch(p + at);
 }
 
 void SVNetwork::prefetchForMerge() const
@@ -706,20 +693,11 @@ const QString& SVNetwork::apidLocked() const
     return m_apid;
 }
 
-SVNetwork::SideViewTexts SVNetwork::sideViewTexts() const
+void SVNetwork::readSideViewTexts(
+    const std::function<void(const QString&, qint64, const QString&, const QString&)>& read) const
 {
     Guard g(m_lock);
-    // The memo holds the text it hashed, so while it does no other text can
-    // sit at the same address: the same characters there are the same text.
-    auto keep = [](SVSideViewText& memo, const QString& now) {
-        if (now.constData() != memo.text.constData() || now.size() != memo.text.size())
-            memo = SVSideViewText(now);
-    };
-    keep(m_sideViewTexts.ssid, ssidLocked());
-    m_sideViewTexts.phyMode = &phyModeSideViewText(m_digest.phyMode);
-    keep(m_sideViewTexts.apid, apidLocked());
-    keep(m_sideViewTexts.vendor, vendorLocked());
-    return m_sideViewTexts;
+    read(ssidLocked(), m_digest.phyMode, apidLocked(), vendorLocked());
 }
 
 QString SVNetwork::deviceName() const
@@ -758,12 +736,22 @@ qint64 SVNetwork::channelCenterLocked() const
         return primary;
     case kCWChannelWidth80MHz:
     case kCWChannelWidth160MHz:
-        if (const Block* b = blockFor(m_digest.channelWidth, primary))
+        if (const auto b = wideBlockLocked())
             return b->center;
         return primary;
     default:
         return primary;
     }
+}
+
+std::optional<CWChannelBlock> SVNetwork::wideBlockLocked() const
+{
+    // The element's own centre where it names one that fits the primary,
+    // else the band plan's block.
+    const qint64 primary = channelLocked();
+    if (auto b = blockAroundCenter(primary, m_digest.centerChannel, m_digest.channelWidth))
+        return b;
+    return blockIn5GHzPlan(primary, m_digest.channelWidth);
 }
 
 qint64 SVNetwork::channelCenter() const { Guard g(m_lock); return channelCenterLocked(); }
@@ -775,7 +763,7 @@ qint64 SVNetwork::centerFrequency() const
         return 2407 + 5 * c;
     if (c == 14)
         return 2484;
-    if (in(c, 36, 165))
+    if (isChannelIn5GHzPlan(c))
         return 5000 + 5 * c;
     return 0;
 }
@@ -864,7 +852,7 @@ SVNetwork::ChannelRange SVNetwork::humanReadableChannelRange() const
         break;
     case kCWChannelWidth80MHz:
     case kCWChannelWidth160MHz:
-        if (const Block* b = blockFor(m_digest.channelWidth, primary))
+        if (const auto b = wideBlockLocked())
             span(b->first, b->last);
         break;
     default:
@@ -876,7 +864,7 @@ SVNetwork::ChannelRange SVNetwork::humanReadableChannelRange() const
 }
 
 bool SVNetwork::is2Dot4GHz() const { return in(channel(), 1, 14); }
-bool SVNetwork::is5GHz() const { return in(channel(), 36, 165); }
+bool SVNetwork::is5GHz() const { return isChannelIn5GHzPlan(channel()); }
 
 // ---- PHY and rates ----
 
@@ -1304,7 +1292,6 @@ SVNetwork::SVNetwork(const SVNetwork& r, ForExport)
     m_vendor = r.m_vendor;
     m_deviceid = r.m_deviceid;
     m_apid = r.m_apid;
-    m_sideViewTexts = r.m_sideViewTexts;
     m_bssidCached = r.m_bssidCached;
     m_bssidNumber = r.m_bssidNumber;
     m_vendorUnknown = r.m_vendorUnknown;

@@ -7,6 +7,7 @@
 #include "model/SVNetworkList.h"
 #include "model/SVSideViewItem.h"
 #include "platform/KeyedArchiver.h"
+#include "platform/wlan/CWChannel.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -72,12 +73,7 @@ public:
     }
     // Asks for the record's fields ahead of a pass over many records: the
     // pass then finds them in the cache instead of waiting on each record.
-    void prefetch() const noexcept override
-    {
-        const auto* p = reinterpret_cast<const char*>(this);
-        for (std::size_t at = 0; at < sizeof(*this); at += 64)
-            __builtin_prefetch(p + at);
-    }
+    void prefetch() const noexcept override;
     // Asks, once the record is fetched and a little before a scan is merged
     // into it, for what the merge reaches beyond the record: the ring's next
     // slot and the elements heard last, which the new ones are compared with.
@@ -192,16 +188,10 @@ public:
     // Radio identifier: deviceid with the octets that differ between the
     // virtual BSSIDs of one radio masked by "#".
     QString apid() const;
-    // The texts the sidebar gathers, each with its hash: hashed again only
-    // once the text changed, as the sidebar asks for them on every tick. The
-    // PHY mode is one of a fixed few that every record points at: copies of
-    // a text that all records share would have every thread of a long
-    // filtering take and let go of the same count.
-    struct SideViewTexts {
-        SVSideViewText ssid, apid, vendor;
-        const SVSideViewText* phyMode = &phyModeSideViewText(0);
-    };
-    SideViewTexts sideViewTexts() const;
+    // The texts the sidebar gathers, read under one lock and lent to
+    // read(ssid, phyModeFlags, apid, vendor) without a copy.
+    void readSideViewTexts(
+        const std::function<void(const QString&, qint64, const QString&, const QString&)>& read) const;
     // Stored device name, else the base-station name heard over the network (not cached).
     QString deviceName() const;
     bool hasDeviceName() const;
@@ -398,6 +388,7 @@ private:
     void addDataPointLocked(const SVDataPoint& point);
     qint64 channelLocked() const;
     qint64 channelCenterLocked() const;
+    std::optional<CWChannelBlock> wideBlockLocked() const; // 80 and 160 MHz
     QString bssidLocked() const;
     // References to the record's own texts, read under the lock: a copy
     // would take and let go of text data that many records share.
@@ -421,7 +412,6 @@ private:
     qint64 m_channelNumber = 0;
 
     mutable QString m_bssid, m_vendor, m_deviceid, m_apid;
-    mutable SideViewTexts m_sideViewTexts;
     mutable bool m_bssidCached = false;
     mutable std::optional<quint64> m_bssidNumber; // set with m_bssid
     // An unknown vendor is asked again only once the vendor database changed;
@@ -465,24 +455,6 @@ private:
     bool m_associated = false;
     std::weak_ptr<SVNetworkCollection> m_parentCollection;
 };
-
-// Asks for the first few cache lines of bytes about to be read (a beacon's
-// elements are a few hundred bytes).
-inline void prefetchBytes(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    for (qsizetype at = 0; at < std::min<qsizetype>(bytes.size(), 256); at += 64)
-        __builtin_prefetch(p + at);
-}
-
-// In a pass over list up to end, before its record at i: asks for the record
-// a few places on, which then arrives while the ones between are worked on.
-inline void prefetchAhead(const SVNetworkList& list, qsizetype i, qsizetype end)
-{
-    constexpr qsizetype kAhead = 4;
-    if (i + kAhead < end)
-        list[i + kAhead]->prefetch();
-}
 
 // Old documents name the record class differently; it is the same record.
 using SkyvaneNetwork = SVNetwork;

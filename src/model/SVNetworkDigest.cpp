@@ -19,7 +19,6 @@ constexpr int kBits[10] = {1, 2, 2, 4, 4, 6, 6, 6, 8, 8};
 constexpr int kRateNum[10] = {1, 1, 3, 1, 3, 2, 3, 5, 3, 5};
 constexpr int kRateDen[10] = {2, 2, 4, 2, 4, 3, 4, 6, 4, 6};
 
-bool is5GHzChannel(qint64 c) { return c >= 36 && c <= 165; }
 bool is2Dot4GHzChannel(qint64 c) { return c >= 1 && c <= 14; }
 
 // HT and VHT rates in tenths of Mb/s, each once: collected, then sorted and
@@ -214,9 +213,9 @@ void digestNetwork(const QVariantMap& dictionary, SVNetworkDigest& d)
         // The channel this very digest finds, so a new record's first digest
         // agrees with every later one.
         const qint64 channelNow = f.channel != 0 ? f.channel : dictionaryChannel;
-        if (f.spectrumElementSeen && is5GHzChannel(channelNow))
+        if (f.spectrumElementSeen && isChannelIn5GHzPlan(channelNow))
             f.amendments.add('h');
-        if (f.vhtSeen && d.phyMode == 0 && is5GHzChannel(channelNow))
+        if (f.vhtSeen && d.phyMode == 0 && isChannelIn5GHzPlan(channelNow))
             phyFlags = PhyAC;
         if (f.htOperationSeen && d.phyMode == 0 && phyFlags != PhyAC)
             phyFlags |= PhyN;
@@ -257,6 +256,7 @@ void digestNetwork(const QVariantMap& dictionary, SVNetworkDigest& d)
         d.rates = std::move(rates);
         d.amendments = f.amendments.list();
         d.secondaryChannelOffset = secondaryOffset;
+        d.centerChannel = f.vhtCenter;
         d.cipherType = f.cipherType;
 
         d.streams = f.streams;
@@ -288,7 +288,7 @@ void digestNetwork(const QVariantMap& dictionary, SVNetworkDigest& d)
         };
         const std::initializer_list<double> ofdm = {6, 12, 18, 24, 36, 48, 54};
         qint64 modes = phyFlags;
-        if (is5GHzChannel(channel)) {
+        if (isChannelIn5GHzPlan(channel)) {
             if (phyFlags != PhyAC && hasRate(ofdm))
                 modes |= PhyA;
         } else if (is2Dot4GHzChannel(channel)) {

@@ -42,6 +42,7 @@ struct SVNetworkDigest {
     qint64 channel = 0;        // from the elements; 0 = none
     qint64 channelWidth = 0;   // 0 none, 1 = 20, 2 = 40, 3 = 80, 4 = 160, 5 = 80+80 MHz
     qint64 secondaryChannelOffset = 0; // 0 none, 1 above, 3 below
+    qint64 centerChannel = 0;  // the centre the VHT Operation element announces; 0 none
     quint64 streams = 0;
     std::vector<double> rates; // Mb/s, basic rates negative, ascending by magnitude
     float minBasicRate = 0;

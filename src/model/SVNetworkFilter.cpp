@@ -3,6 +3,7 @@
 #include "model/CWInterfaceUtil.h"
 #include "model/SVNetwork.h"
 #include "model/SVNetworkColumns.h"
+#include "model/SVRecordPass.h"
 #include "model/SVSignalQuality.h"
 #include "platform/Bssid.h"
 #include "platform/wlan/CWInterface.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 
 namespace {
@@ -20,12 +20,90 @@ QString tr(const char* text)
     return QCoreApplication::translate("AppDelegate", text);
 }
 
+// The texts the sidebar shares with the filter string and the side filter,
+// each with its hash. The PHY mode is one of a fixed few that every record
+// points at: copies of a text that all records share would have every thread
+// of a long filtering take and let go of the same count.
+struct SidebarTexts {
+    SVSideViewText ssid, apid, vendor;
+    const SVSideViewText* phyMode = &SVNetwork::phyModeSideViewText(0);
+
+    // Brings the texts up to n's (whose lock is held); a text is hashed
+    // again only once it changed.
+    void readFrom(const SVNetwork& n)
+    {
+        // The memo holds the text it hashed, so while it does no other text
+        // can sit at the same address: the same characters there are the
+        // same text.
+        const auto keep = [](SVSideViewText& memo, const QString& now) {
+            if (now.constData() != memo.text.constData() || now.size() != memo.text.size())
+                memo = SVSideViewText(now);
+        };
+        n.readSideViewTexts([&](const QString& s, qint64 phyModeFlags, const QString& a, const QString& v) {
+            keep(ssid, s);
+            phyMode = &SVNetwork::phyModeSideViewText(phyModeFlags);
+            keep(apid, a);
+            keep(vendor, v);
+        });
+    }
+};
+
+// The sidebar's texts of the records of the last filtering, kept for the
+// next: the sidebar asks for them on every tick, and most have not changed.
+// Kept in list order with the record each was read from.
+class SidebarTextCache {
+public:
+    // Lines the memos up with list: a record keeps its memo when records
+    // before it came or went.
+    void alignTo(const SVNetworkList& list)
+    {
+        const auto same = [&] {
+            for (qsizetype i = 0; i < list.size(); ++i)
+                if (m_memos[size_t(i)].record != list[i].get())
+                    return false;
+            return true;
+        };
+        if (qsizetype(m_memos.size()) == list.size() && same())
+            return;
+        QHash<const SVNetwork*, size_t> was;
+        was.reserve(qsizetype(m_memos.size()));
+        for (size_t i = 0; i < m_memos.size(); ++i)
+            was.insert(m_memos[i].record, i);
+        std::vector<Memo> memos(size_t(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            Memo& m = memos[size_t(i)];
+            if (const auto at = was.constFind(list[i].get()); at != was.cend())
+                m = std::move(m_memos[*at]);
+            m.record = list[i].get();
+        }
+        m_memos = std::move(memos);
+    }
+    // The memo of the record at i, brought up to date; each thread its own i.
+    const SidebarTexts& textsOf(qsizetype i, const SVNetwork& n)
+    {
+        SidebarTexts& t = m_memos[size_t(i)].texts;
+        t.readFrom(n);
+        return t;
+    }
+
+private:
+    struct Memo {
+        const SVNetwork* record = nullptr;
+        SidebarTexts texts;
+    };
+    std::vector<Memo> m_memos;
+};
+
 // One record during one filtering. The values that the filter string, the
 // side filter and the sidebar all read are read from the record once; the
 // filtering reads them in one pass under the record's lock.
 class Row {
 public:
-    Row(const SVNetwork& network, qsizetype index) : m_network(&network), m_index(index) {}
+    // With a cache, the sidebar's texts are its memos of the record at index.
+    Row(const SVNetwork& network, qsizetype index, SidebarTextCache* cache = nullptr)
+        : m_network(&network), m_index(index), m_cache(cache)
+    {
+    }
 
     const SVNetwork& network() const { return *m_network; }
     qsizetype index() const { return m_index; }
@@ -35,16 +113,18 @@ public:
     const QString& vendor() { return texts().vendor.text; }
     const QString& apid() { return texts().apid.text; }
     const QString& deviceid() { return once(ReadDeviceid, m_deviceid, &SVNetwork::deviceid); }
-    // The texts the sidebar shares with the filter string and the side
-    // filter, read together with their hashes.
-    using SidebarTexts = SVNetwork::SideViewTexts;
     const SidebarTexts& texts()
     {
         if (!(m_read & ReadTexts)) {
-            m_sidebar = m_network->sideViewTexts();
+            if (m_cache) {
+                m_texts = &m_cache->textsOf(m_index, *m_network);
+            } else {
+                m_own.readFrom(*m_network);
+                m_texts = &m_own;
+            }
             m_read |= ReadTexts;
         }
-        return m_sidebar;
+        return *m_texts;
     }
     // Everything the sidebar takes from the record, read while it is at hand.
     void readSidebarTexts()
@@ -53,9 +133,11 @@ public:
         deviceid();
         securityModeCode();
     }
-    const SidebarTexts& sidebarTexts() const { return m_sidebar; }
+    const SidebarTexts& sidebarTexts() const { return *m_texts; }
     bool shown = true; // not dropped by the side filter
-    qint64 sortValue = 0; // under a single key of whole numbers, read with the rest
+    // Under a single key of whole numbers, read with the rest; none for a
+    // record whose value is no whole number.
+    std::optional<qint64> sortValue;
 
     qint64 securityModeCode()
     {
@@ -81,10 +163,12 @@ private:
 
     const SVNetwork* m_network;
     qsizetype m_index;
+    SidebarTextCache* m_cache;
     unsigned m_read = 0; // the values below that hold the record's
     qint64 m_securityModeCode = 0;
     QString m_deviceid;
-    SidebarTexts m_sidebar;
+    const SidebarTexts* m_texts = nullptr;
+    SidebarTexts m_own; // without a cache
 };
 
 std::vector<Row> rowsOf(const SVNetworkList& list)
@@ -336,6 +420,69 @@ void reorder(SVNetworkList& list, const std::vector<qsizetype>& order)
     list = std::move(sorted);
 }
 
+SVFooterNotice footerNotice(const SVFilterState& state)
+{
+    SVFooterNotice footer;
+    if (state.signalStrengthThreshold != 0) {
+        footer.action = SVFooterNotice::Action::Show;
+        footer.text = thresholdNoticeText(state.signalStrengthThreshold, state.units);
+        footer.color = QColor::fromRgbF(0.728f, 0.078f, 0.12f, 1.0f);
+    } else if (state.footerNoticeShown) {
+        footer.action = SVFooterNotice::Action::Clear;
+    }
+    return footer;
+}
+
+// What one filtering asks of every record, worked out once.
+struct Pipeline {
+    const SVFilterState& state;
+    std::optional<SVFilterExpression> expression; // none for an empty filter string
+    unsigned needed = 0;                          // the facts the expression reads
+    // One key of whole numbers (the table's usual order, by signal): each
+    // shown record's value is read while its lock is held, rather than in a
+    // pass of its own that fetches every record again.
+    std::optional<SVIntegerSortKey> numberKey;
+
+    explicit Pipeline(const SVFilterState& s) : state(s)
+    {
+        if (!s.filterString.isEmpty()) {
+            expression = SVFilterExpression::parse(s.filterString);
+            needed = expression->neededFacts();
+        }
+        if (s.sortDescriptors.size() == 1) {
+            const SVSortDescriptor& d = s.sortDescriptors.front();
+            numberKey = SVIntegerSortKey::of({d.key, comparisonOf(d.comparison), d.ascending});
+        }
+    }
+
+    // One record through the steps in their order, under its lock once:
+    // the show settings, quick filter and threshold; the filter string; the
+    // side filter, then the associated flag and the sort value of a record
+    // that stays. Fills row unless the record is dropped before the side
+    // filter; adds the columns the filter string matched through to marks.
+    void run(SVNetwork& n, qsizetype i, SidebarTextCache& cache, std::optional<Row>& row,
+             unsigned& marks) const
+    {
+        const auto hold = n.holdLock();
+        if (!passesFirstPass(n, state))
+            return;
+        Row& r = row.emplace(n, i, &cache);
+        // A negated term marks the columns of the records it drops too.
+        if (expression && !expression->matches(factsOf(r, needed), &marks)) {
+            row.reset();
+            return;
+        }
+        r.readSidebarTexts();
+        r.shown = !(state.sourceItemFilterIdentifier
+                    && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r));
+        if (!r.shown)
+            return;
+        n.setAssociated(isAssociatedWith(r, state));
+        if (numberKey)
+            r.sortValue = numberKey->valueOf(n);
+    }
+};
+
 } // namespace
 
 SVNetworkList filterNetworks(const SVNetworkList& list, const QString& filter, QSet<QString>* identifiers)
@@ -381,81 +528,41 @@ QString thresholdNoticeText(qint64 threshold, qint64 units)
 SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterState& state)
 {
     SVFilterOutcome out;
+    out.footer = footerNotice(state);
+    const Pipeline pipeline(state);
 
-    if (state.signalStrengthThreshold != 0) {
-        out.footer.action = SVFooterNotice::Action::Show;
-        out.footer.text = thresholdNoticeText(state.signalStrengthThreshold, state.units);
-        out.footer.color = QColor::fromRgbF(0.728f, 0.078f, 0.12f, 1.0f);
-    } else if (state.footerNoticeShown) {
-        out.footer.action = SVFooterNotice::Action::Clear;
-    }
-
-    // Each record's lock is taken once, for every step: the show settings,
-    // the filter string, the side filter, the association and the texts the
-    // sidebar takes. Long lists are read on the pool's threads as well, each
-    // thread a chunk of records apart from the others; what is put together
-    // from them (the sidebar, the lists) is then put together in order from
-    // the rows alone.
-    std::optional<SVFilterExpression> expression;
-    if (!state.filterString.isEmpty())
-        expression = SVFilterExpression::parse(state.filterString);
-    const unsigned needed = expression ? expression->neededFacts() : 0;
-    // One key of whole numbers (the table's usual order, by signal): each
-    // shown record's value is read while its lock is held, rather than in a
-    // pass of its own that fetches every record again.
-    std::optional<SVIntegerSortKey> numberKey;
-    if (state.sortDescriptors.size() == 1) {
-        const SVSortDescriptor& d = state.sortDescriptors.front();
-        numberKey = SVIntegerSortKey::of({d.key, comparisonOf(d.comparison), d.ascending});
-    }
-    std::atomic<bool> wholeNumbers{true};
-
-    // A row for each record the show settings and the filter string let
-    // through, in the record's place. The rows of the last filtering on this
-    // thread lend their room: tens of thousands of records then ask for no
-    // fresh memory every tick.
+    // A row for each record that reaches the side filter, in the record's
+    // place. The rows of the last filtering on this thread lend their room:
+    // tens of thousands of records then ask for no fresh memory every tick;
+    // its sidebar texts are hashed again only where they changed.
     static thread_local std::vector<std::optional<Row>> spareRows;
+    static thread_local SidebarTextCache thisThreadsTexts;
+    SidebarTextCache& sidebarTexts = thisThreadsTexts; // the pool's threads share this thread's
     std::vector<std::optional<Row>> read = std::move(spareRows);
     read.clear();
     read.resize(size_t(list.size()));
-    std::atomic<unsigned> marks{0}; // the columns the filter string matched through
-    forRecordRanges(list.size(), [&](qsizetype begin, qsizetype end) {
-        unsigned seen = 0;
-        for (qsizetype i = begin; i < end; ++i) {
-            prefetchAhead(list, i, end);
-            const SVNetwork& n = *list[i];
-            const auto hold = n.holdLock();
-            if (!passesFirstPass(n, state))
-                continue;
-            Row& r = read[size_t(i)].emplace(n, i);
-            if (expression && !expression->matches(factsOf(r, needed), &seen)) {
-                read[size_t(i)].reset();
-                continue;
-            }
-            r.readSidebarTexts();
-            r.shown = !(state.sourceItemFilterIdentifier
-                        && sideFilterDrops(*state.sourceItemFilterIdentifier, state.sourceItemFilterString, r));
-            if (r.shown)
-                list[i]->setAssociated(isAssociatedWith(r, state));
-            if (r.shown && numberKey) {
-                if (const std::optional<qint64> v = numberKey->valueOf(n))
-                    r.sortValue = *v;
-                else
-                    wholeNumbers.store(false, std::memory_order_relaxed);
-            }
-        }
-        marks.fetch_or(seen, std::memory_order_relaxed);
+    sidebarTexts.alignTo(list);
+    std::vector<unsigned> marksOf(pipeline.expression ? size_t(list.size()) : 0, 0);
+    forEachRecord(list, [&](qsizetype i) {
+        unsigned none = 0;
+        pipeline.run(*list[i], i, sidebarTexts, read[size_t(i)], pipeline.expression ? marksOf[size_t(i)] : none);
     });
-    if (expression)
-        out.filteredColumnIdentifiers = SVFilterExpression::columnIdentifiers(marks.load());
-    // The rows that pass, where they stand: rows are written on the threads
-    // that read them, and moving them would fetch every one back here.
+    if (pipeline.expression) {
+        unsigned marks = 0;
+        for (unsigned m : marksOf)
+            marks |= m;
+        out.filteredColumnIdentifiers = SVFilterExpression::columnIdentifiers(marks);
+    }
+
+    // Then, in list order, from the rows alone: the text-filtered list and
+    // its sidebar, and the shown list. The rows stay where they stand: they
+    // are written on the threads that read them, and moving them would
+    // fetch every one back here.
     std::vector<Row*> rows;
     rows.reserve(read.size());
     for (auto& r : read)
         if (r)
             rows.push_back(&*r);
-
     // Sized for the records that reach it: all of them without a filter
     // string, those it keeps with one.
     SVSideViewBuilder sidebar(qsizetype(rows.size()));
@@ -463,18 +570,22 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     out.textFilteredNetworks.reserve(qsizetype(rows.size()));
     out.filteredNetworks.reserve(qsizetype(rows.size()));
     std::vector<std::pair<qint64, qsizetype>> sortValues; // each shown record's, with its place
-    if (numberKey)
+    bool wholeNumbers = pipeline.numberKey.has_value();
+    if (wholeNumbers)
         sortValues.reserve(rows.size());
-    for (Row* r : rows) {
-        const SecurityTexts::Texts& s = security.of(r->securityModeCode());
-        const Row::SidebarTexts& t = r->sidebarTexts();
-        sidebar.add(t.ssid, *t.phyMode, s.hasLong, s.shortText, t.apid, r->deviceid(), t.vendor);
-        const std::shared_ptr<SVNetwork>& network = list[r->index()];
+    for (Row* row : rows) {
+        Row& r = *row;
+        const SecurityTexts::Texts& s = security.of(r.securityModeCode());
+        const SidebarTexts& t = r.sidebarTexts();
+        sidebar.add(t.ssid, *t.phyMode, s.hasLong, s.shortText, t.apid, r.deviceid(), t.vendor);
+        const std::shared_ptr<SVNetwork>& network = list[r.index()];
         out.textFilteredNetworks.append(network);
-        if (!r->shown)
+        if (!r.shown)
             continue;
-        if (numberKey)
-            sortValues.emplace_back(r->sortValue, out.filteredNetworks.size());
+        if (wholeNumbers && r.sortValue)
+            sortValues.emplace_back(*r.sortValue, out.filteredNetworks.size());
+        else
+            wholeNumbers = false;
         out.filteredNetworks.append(network);
     }
     // The sidebar holds the rows' texts by address: made before they go.
@@ -482,7 +593,7 @@ SVFilterOutcome filterAndSetNetworks(const SVNetworkList& list, const SVFilterSt
     read.clear();
     spareRows = std::move(read);
 
-    if (numberKey && wholeNumbers.load())
+    if (wholeNumbers)
         reorder(out.filteredNetworks, integerSortOrder(std::move(sortValues), state.sortDescriptors.front().ascending));
     else
         sortNetworks(out.filteredNetworks, state.sortDescriptors);

@@ -2,14 +2,13 @@
 
 #include "model/SVScanDictionary.h"
 
+#include "model/SVRecordPass.h"
 #include "platform/Bssid.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -86,6 +85,54 @@ struct Heard {
     Step step = Step::InOrder;
 };
 
+// The first record per identity, in list order.
+IdentityIndex indexListed(const SVNetworkList& networks, qsizetype expectedNew)
+{
+    // The records are read side by side, the index filled in list order.
+    std::vector<IdentityIndex::Identity> listed(std::size_t(networks.size()));
+    forEachRecord(networks, [&](qsizetype i) { listed[std::size_t(i)] = IdentityIndex::of(*networks[i]); });
+    IdentityIndex index(networks.size() + expectedNew);
+    for (qsizetype i = 0; i < networks.size(); ++i)
+        index.insertFirst(listed[std::size_t(i)], i);
+    return index;
+}
+
+// Unless sensitivity is the no-cut value, a result below -sensitivity dBm is dropped.
+bool belowCut(qint64 rssi, qint64 sensitivity)
+{
+    if (sensitivity == SVSensitivityNoCut)
+        return false;
+    // -S exactly, without negating the smallest 64-bit value (2^63 is above every reading).
+    return sensitivity == std::numeric_limits<qint64>::min() || rssi < -sensitivity;
+}
+
+// Each result's values, whether it passes the cut, and the listed record it
+// belongs to. A listed record's first result is merged beside the others'; a
+// second one waits for the in-order pass, so each record takes its results in
+// their order.
+std::vector<Heard> classify(const QVector<QVariantMap>& results, const IdentityIndex& index,
+                            qsizetype listedCount, qint64 sensitivity)
+{
+    std::vector<Heard> heard(std::size_t(results.size()));
+    forRecordRanges(results.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            Heard& h = heard[std::size_t(k)];
+            h.facts = SVScanFacts::of(results[k]);
+            if (belowCut(h.facts.rssi, sensitivity))
+                h.step = Heard::Step::Skip;
+            else
+                h.place = index.find(IdentityIndex::of(h.facts.bssid, h.facts.inputs.channelNumber));
+        }
+    });
+    std::vector<char> claimed(std::size_t(listedCount), 0);
+    for (Heard& h : heard)
+        if (h.step == Heard::Step::InOrder && h.place != IdentityIndex::None && !claimed[std::size_t(h.place)]) {
+            claimed[std::size_t(h.place)] = 1;
+            h.step = Heard::Step::First;
+        }
+    return heard;
+}
+
 // A result merged into the record of its identity.
 void mergeInto(SVNetwork& r, const QVariantMap& d, SVScanFacts&& facts, const QDateTime& scanTime)
 {
@@ -101,156 +148,117 @@ void mergeInto(SVNetwork& r, const QVariantMap& d, SVScanFacts&& facts, const QD
     r.heardInScan(d, std::move(facts), rssi, scanTime);
 }
 
-} // namespace
-
-SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetworkList& networks,
-                            const QDateTime& scanTime, qint64 sensitivity,
-                            double maxElapsed)
+// A record for a BSS heard for the first time; none when it came without a
+// level, as such a BSS is never listed.
+std::shared_ptr<SVNetwork> created(const QVariantMap& d, const SVScanFacts& facts, const QDateTime& scanTime)
 {
-    // First record per identity, in list order; records created in this
-    // merge join it so a BSS listed twice in one result updates one record.
-    // The records are read side by side, the index filled in list order.
-    std::vector<IdentityIndex::Identity> listed(std::size_t(networks.size()));
-    forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            prefetchAhead(networks, i, end);
-            listed[std::size_t(i)] = IdentityIndex::of(*networks[i]);
-        }
-    });
-    IdentityIndex firstMatch(qsizetype(networks.size()) + results.size());
-    for (qsizetype i = 0; i < networks.size(); ++i)
-        firstMatch.insertFirst(listed[std::size_t(i)], i);
+    auto record = SVNetwork::initWithDictionary(d);
+    record->setLastSeen(scanTime);
+    record->setLastSeenElapsedSeconds(0);
+    record->setUserHidden(false);
+    if (facts.rssi == 0)
+        return nullptr;
+    record->addDataPoint(SVDataPoint(facts.rssi, facts.noise, record->stationCount(),
+                                     record->channelUtilization(), scanTime));
+    return record;
+}
 
-    // Each result's values and listed record; the index is only read here.
-    std::vector<Heard> heard(std::size_t(results.size()));
-    forRecordRanges(results.size(), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            Heard& h = heard[std::size_t(k)];
-            h.facts = SVScanFacts::of(results[k]);
-            const qint64 rssi = h.facts.rssi;
-            // -S exactly, without negating the smallest 64-bit value (2^63 is above every reading).
-            const bool belowCut = sensitivity == std::numeric_limits<qint64>::min() || rssi < -sensitivity;
-            if (sensitivity != SVSensitivityNoCut && belowCut)
-                h.step = Heard::Step::Skip;
-            else
-                h.place = firstMatch.find(IdentityIndex::of(h.facts.bssid, h.facts.inputs.channelNumber));
-        }
-    });
-    // A listed record's first result goes in beside the others'; a second
-    // one waits for the in-order pass, so each record takes its results in
-    // their order.
-    std::vector<char> claimed(std::size_t(networks.size()), 0);
-    for (Heard& h : heard)
-        if (h.step == Heard::Step::InOrder && h.place != IdentityIndex::None && !claimed[std::size_t(h.place)]) {
-            claimed[std::size_t(h.place)] = 1;
-            h.step = Heard::Step::First;
-        }
-    forRecordRanges(results.size(), [&](qsizetype begin, qsizetype end) {
-        // The records are asked for a few results ahead of their turn.
-        constexpr qsizetype kAhead = 4;
-        const auto ask = [&](qsizetype k) {
-            if (k < end && heard[std::size_t(k)].step == Heard::Step::First) {
-                const SVNetwork& r = *networks[heard[std::size_t(k)].place];
-                r.prefetch();
+// The listed records' first results, side by side; then the rest in order,
+// where a BSS not listed yet becomes a record and joins the index, so one
+// listed twice in a result updates one record. Returns the records created.
+SVNetworkList mergeHeard(const QVector<QVariantMap>& results, std::vector<Heard>& heard,
+                         const SVNetworkList& networks, IdentityIndex& index, const QDateTime& scanTime)
+{
+    const auto first = [&](qsizetype k) { return heard[std::size_t(k)].step == Heard::Step::First; };
+    forEachAhead(
+        results.size(),
+        [&](qsizetype k) {
+            if (first(k)) {
+                networks[heard[std::size_t(k)].place]->prefetch();
                 prefetchBytes(heard[std::size_t(k)].facts.inputs.elements);
             }
-        };
-        for (qsizetype k = begin; k < std::min(end, begin + kAhead); ++k)
-            ask(k);
-        for (qsizetype k = begin; k < end; ++k) {
-            ask(k + kAhead);
-            if (k + kAhead / 2 < end && heard[std::size_t(k + kAhead / 2)].step == Heard::Step::First)
-                networks[heard[std::size_t(k + kAhead / 2)].place]->prefetchForMerge();
+        },
+        [&](qsizetype k) {
+            if (first(k))
+                networks[heard[std::size_t(k)].place]->prefetchForMerge();
+        },
+        [&](qsizetype k) {
+            if (!first(k))
+                return;
             Heard& h = heard[std::size_t(k)];
-            if (h.step != Heard::Step::First)
-                continue;
             mergeInto(*networks[h.place], results[k], std::move(h.facts), scanTime);
             // What the record let go of (its last texts and elements, swapped
             // into the moved-from facts) is freed here, beside the others,
             // not one result at a time once the merge is done.
             h.facts = {};
-        }
-    });
+        });
 
-    // Then the rest, in order: new records join the index as they come.
-    SVNetworkList created;
+    SVNetworkList made;
     const auto recordAt = [&](qsizetype place) {
-        return place < networks.size() ? networks[place].get() : created[place - networks.size()].get();
+        return place < networks.size() ? networks[place].get() : made[place - networks.size()].get();
     };
     for (qsizetype k = 0; k < results.size(); ++k) {
         Heard& h = heard[std::size_t(k)];
         if (h.step != Heard::Step::InOrder)
             continue;
-        const QVariantMap& d = results[k];
-        const qint64 rssiValue = h.facts.rssi;
-        const QString bssid = h.facts.bssid;
-        const qint64 channel = h.facts.inputs.channelNumber;
-        const IdentityIndex::Identity identity = IdentityIndex::of(bssid, channel);
-        const qsizetype place = h.place != IdentityIndex::None ? h.place : firstMatch.find(identity);
+        const IdentityIndex::Identity identity = IdentityIndex::of(h.facts.bssid, h.facts.inputs.channelNumber);
+        const qsizetype place = h.place != IdentityIndex::None ? h.place : index.find(identity);
         if (place != IdentityIndex::None) {
-            mergeInto(*recordAt(place), d, std::move(h.facts), scanTime);
-            continue;
+            mergeInto(*recordAt(place), results[k], std::move(h.facts), scanTime);
+        } else if (auto record = created(results[k], h.facts, scanTime)) {
+            index.insertFirst(identity, networks.size() + made.size());
+            made.push_back(std::move(record));
         }
-        auto record = SVNetwork::initWithDictionary(d);
-        record->setLastSeen(scanTime);
-        record->setLastSeenElapsedSeconds(0);
-        record->setUserHidden(false);
-        if (rssiValue == 0)
-            continue; // a new BSS without a level is never listed
-        record->addDataPoint(SVDataPoint(rssiValue, h.facts.noise, record->stationCount(),
-                                         record->channelUtilization(), scanTime));
-        firstMatch.insertFirst(identity, networks.size() + created.size());
-        created.push_back(std::move(record));
     }
+    return made;
+}
 
-    // The list's records, then the new ones, less those past the limit.
+// The records not heard age; the list's records, then the new ones, less
+// those past the limit.
+SVNetworkList keepSeen(const SVNetworkList& networks, const SVNetworkList& made, const QDateTime& scanTime,
+                       double maxElapsed)
+{
     const auto seen = [&](SVNetwork& network) {
         const std::optional<double> elapsed = network.afterScan(scanTime);
         return elapsed && std::trunc(*elapsed) <= maxElapsed;
     };
     std::vector<char> keep(std::size_t(networks.size()), 0);
-    std::atomic<bool> dropped{false};
-    forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
-        bool any = false;
-        for (qsizetype i = begin; i < end; ++i) {
-            prefetchAhead(networks, i, end);
-            keep[std::size_t(i)] = seen(*networks[i]);
-            any |= !keep[std::size_t(i)];
-        }
-        if (any)
-            dropped.store(true, std::memory_order_relaxed);
-    });
+    forEachRecord(networks, [&](qsizetype i) { keep[std::size_t(i)] = seen(*networks[i]); });
+    SVNetworkList madeKept;
+    for (const auto& network : made)
+        if (seen(*network))
+            madeKept.push_back(network);
     // Most ticks keep every record and find none new: the list itself is
     // the result, rather than a copy that takes (and later lets go of)
     // every record once more.
-    SVNetworkList createdKept;
-    for (const auto& network : created)
-        if (seen(*network))
-            createdKept.push_back(network);
-    if (!dropped.load() && createdKept.isEmpty())
+    const qsizetype listedKept = std::count(keep.begin(), keep.end(), 1);
+    if (listedKept == networks.size() && madeKept.isEmpty())
         return networks;
-    // Each range of the list gathers its own (taking a record writes to
-    // it), and the ranges are joined in order.
-    std::vector<std::pair<qsizetype, SVNetworkList>> keptRanges;
-    std::mutex keptLock;
+    // Each kept record's place in the new list, so that the ranges can take
+    // theirs side by side (taking a record writes to it).
+    std::vector<qsizetype> placeOf(keep.size());
+    for (qsizetype i = 0, at = 0; i < networks.size(); at += keep[std::size_t(i)], ++i)
+        placeOf[std::size_t(i)] = at;
+    SVNetworkList kept(listedKept + madeKept.size());
+    std::shared_ptr<SVNetwork>* out = kept.data();
     forRecordRanges(networks.size(), [&](qsizetype begin, qsizetype end) {
-        SVNetworkList range;
-        range.reserve(end - begin);
         for (qsizetype i = begin; i < end; ++i)
             if (keep[std::size_t(i)])
-                range.push_back(networks[i]);
-        const std::lock_guard g(keptLock);
-        keptRanges.emplace_back(begin, std::move(range));
+                out[placeOf[std::size_t(i)]] = networks[i];
     });
-    std::sort(keptRanges.begin(), keptRanges.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    SVNetworkList kept;
-    kept.reserve(networks.size() + createdKept.size());
-    for (auto& [begin, range] : keptRanges)
-        for (auto& network : range)
-            kept.push_back(std::move(network));
-    kept.append(std::move(createdKept));
+    std::move(madeKept.begin(), madeKept.end(), out + listedKept);
     return kept;
+}
+
+} // namespace
+
+SVNetworkList mergeNetworks(const QVector<QVariantMap>& results, const SVNetworkList& networks,
+                            const QDateTime& scanTime, qint64 sensitivity, double maxElapsed)
+{
+    IdentityIndex index = indexListed(networks, results.size());
+    std::vector<Heard> heard = classify(results, index, networks.size(), sensitivity);
+    const SVNetworkList made = mergeHeard(results, heard, networks, index, scanTime);
+    return keepSeen(networks, made, scanTime, maxElapsed);
 }
 
 qint64 maxLastSeenElapsedSecondsFor(qint64 index, bool deleteIfNotSeen)

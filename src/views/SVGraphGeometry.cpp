@@ -611,7 +611,8 @@ namespace {
 bool labelled5GHz(int c)
 {
     static const int labelled[] = {36,  40,  44,  48,  52,  56,  60,  64,  100, 104, 108, 112, 116,
-                                   120, 124, 128, 132, 136, 140, 144, 149, 153, 157, 161, 165};
+                                   120, 124, 128, 132, 136, 140, 144, 149, 153, 157, 161, 165,
+                                   169, 173, 177};
     return std::find(std::begin(labelled), std::end(labelled), c) != std::end(labelled);
 }
 
@@ -627,7 +628,7 @@ const std::vector<int>& slotTable5GHz()
 {
     static const std::vector<int> table = [] {
         std::vector<int> t;
-        for (int c = 32; c <= 176; ++c)
+        for (int c = 32; c <= 188; ++c) // to 177, the plan's last, and the margin 165 had
             t.push_back(labelled5GHz(c) ? c : -c);
         return t;
     }();

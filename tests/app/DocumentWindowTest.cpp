@@ -24,11 +24,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QStandardPaths>
-#include <QTimer>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -545,6 +547,25 @@ TEST(DocumentWindow, SamplesADocumentHoldsBeyondWhatARecordKeepsAreToldOnce)
 
 namespace {
 
+// Picks path in panel, or cancels it when path is empty, and again until
+// the panel has closed: while its folder still loads (a busy machine), the
+// panel may refuse the pick with a "not found" box of its own.
+void pickInPanel(const QPointer<QFileDialog>& panel, const QString& path)
+{
+    if (!panel || !panel->isVisible())
+        return;
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && box->parentWidget() == panel) {
+        box->reject();
+    } else if (path.isEmpty()) {
+        panel->reject();
+    } else {
+        panel->selectFile(path);
+        QMetaObject::invokeMethod(panel, "accept"); // as the Open button does
+    }
+    QTimer::singleShot(10, qApp, [=] { pickInPanel(panel, path); });
+}
+
 // Answers the next file panel the window runs: notes the folder it starts
 // in, then picks path in it, or cancels when path is empty.
 void answerPanel(QString* startedIn, const QString& path)
@@ -556,12 +577,7 @@ void answerPanel(QString* startedIn, const QString& path)
             return;
         }
         *startedIn = panel->directory().absolutePath();
-        if (path.isEmpty()) {
-            panel->reject();
-        } else {
-            panel->selectFile(path);
-            QMetaObject::invokeMethod(panel, "accept"); // as the Open button does
-        }
+        pickInPanel(panel, path);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/SVWindowFrame.h"
 #include "app/SVWindowTexts.h"
+#include "platform/wlan/CWChannel.h"
 
 TEST(WindowTexts, PreReleaseAndTitle)
 {
@@ -53,6 +54,13 @@ TEST(WindowTexts, StateInfo)
     const SVStateInfo scanning = stateInfoText(live);
     EXPECT_EQ(scanning.title, "wlan0: Scanning  |  Associated: \u2068home\u2069, Ch 36, 80 MHz, 867 Mbps");
     EXPECT_TRUE(scanning.toolTip.isEmpty());
+    // Joined on a band the list leaves out: associated all the same, band named.
+    live.ssid = "six";
+    live.channel = 5;
+    live.channelBand = kCWChannelBand6GHz;
+    live.channelWidthMHz = 20;
+    live.transmitRate = 143.4;
+    EXPECT_EQ(stateInfoText(live).title, "wlan0: Scanning  |  Associated: \u2068six\u2069, Ch 5 (6 GHz), 20 MHz, 143 Mbps");
     live.hasInterface = false;
     EXPECT_EQ(stateInfoText(live).title, "");
 

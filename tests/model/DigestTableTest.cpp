@@ -56,6 +56,12 @@ std::vector<Case> cases()
         {"ac at 160 MHz, one stream MCS 0-9, short GI 160", 36,
          vhtCapabilities(0x40, 0xFE) + vhtOperation(2, 50, 0), kUnknown,
          {.width = 4, .streams = 1u, .maxRate = 866.7}},
+        // Channels 169-177 belong to the 5 GHz plan like 36-165.
+        {"ac on channel 177 at 80 MHz", 177, aRates() + htOperation(177, 3, 0) + vhtCapabilities(0x00, 0xFE)
+             + vhtOperation(1, 171, 0), kUnknown, {.phy = 16, .width = 3, .streams = 1u}},
+        {"a alone on channel 169", 169, aRates(), kUnknown, {.phy = 1, .width = 1, .streams = 1u}},
+        {"a/n on channel 173 at 40 MHz", 173, aRates() + htCapabilities(0x02, {0xFF}) + htOperation(173, 1, 0),
+         kUnknown, {.phy = 1 | 8, .width = 2, .offset = 1}},
         {"VHT elements on a 2.4 GHz channel are not ac", 6,
          bgRates() + htOperation(6, 0, 0) + vhtCapabilities(0x00, 0xFE), kUnknown, {.phy = 2 | 4 | 8}},
         {"RSN CCMP+TKIP with PSK and mobility domain: adaptive over the air", 36,

@@ -325,3 +325,11 @@ TEST(FilterLanguage, KeywordTermsReadOnlyTheirField)
 }
 
 } // namespace
+
+TEST(FilterLanguage, ChannelNumbersOfTheBandPlan)
+{
+    for (const qint64 c : {1, 14, 36, 64, 100, 140, 149, 165, 169, 173, 177})
+        EXPECT_TRUE(sv::isValidFilterChannel(c)) << c;
+    for (const qint64 c : {0, 15, 35, 38, 151, 178, 181, 184})
+        EXPECT_FALSE(sv::isValidFilterChannel(c)) << c;
+}

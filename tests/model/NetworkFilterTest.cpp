@@ -498,3 +498,29 @@ TEST(NetworkFilter, TheSidebarFollowsARecordWhoseTextsChange)
     EXPECT_EQ(titles(after, 2), QStringList({"Home"}));
     EXPECT_EQ(titles(after, phyCategory).size(), 1);
 }
+
+TEST(NetworkFilter, TheSidebarFollowsTheListAsRecordsComeAndGo)
+{
+    using N = SVNetwork;
+    const auto a = record("00:11:22:33:44:01", 6, "Home", 4, N::PhyG, false, -50);
+    const auto b = record("00:11:22:33:44:02", 1, "Cafe", 0, N::PhyN, false, -70);
+    const auto c = record("00:11:22:33:44:03", 11, "Office", 4, N::PhyN, false, -60);
+    const auto d = record("00:11:22:33:44:04", 36, "Garden", 0, N::PhyA, false, -80);
+    const struct {
+        SVNetworkList list;
+        QStringList ssids;
+    } steps[] = {
+        {{a, b, c}, {"Cafe", "Home", "Office"}},
+        {{b, c}, {"Cafe", "Office"}},           // one dropped before the others
+        {{c, d, a}, {"Garden", "Home", "Office"}}, // one new, one back, in another order
+        {{}, {}},
+        {{d}, {"Garden"}},
+    };
+    for (const auto& step : steps) {
+        const SVFilterOutcome out = SVNetworkFilter::filterAndSetNetworks(step.list, SVFilterState{});
+        QStringList titles;
+        for (const auto& item : out.sideViewItems[2].children)
+            titles << item.title;
+        EXPECT_EQ(titles, step.ssids);
+    }
+}

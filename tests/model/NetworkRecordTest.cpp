@@ -405,7 +405,24 @@ TEST(NetworkChannelTest, CentreFrequencyBandAndRange)
         {116, htOperation(116, 1, 0) + vhtOperation(2, 114, 0), 114, "100 104 108 112 116 120 124 128", 5580,
          "5 GHz UNII-2 Extended"},
         {161, htOperation(161, 3, 0) + vhtOperation(1, 155, 0), 155, "149 153 157 161", 5805, "5 GHz UNII-3"},
-        {165, htOperation(165, 0, 0) + vhtOperation(1, 155, 0), 165, "0", 5825, "5 GHz UNII-3"},
+        // An element centre that does not hold the primary gives way to the
+        // band plan's block: 80 MHz on 165 is 165-177.
+        {165, htOperation(165, 0, 0) + vhtOperation(1, 155, 0), 171, "165 169 173 177", 5825, "5 GHz UNII-3"},
+        {169, {}, 169, "169", 5845, "5 GHz UNII-3"},
+        {173, htOperation(173, 1, 0), 175, "173 177", 5865, "5 GHz UNII-3"},
+        {177, htOperation(177, 3, 0) + vhtOperation(1, 171, 0), 171, "165 169 173 177", 5885, "5 GHz UNII-3"},
+        {169, htOperation(169, 3, 0) + vhtOperation(1, 0, 0), 171, "165 169 173 177", 5845, "5 GHz UNII-3"},
+        // 160 MHz announced whole in segment 0, or in segment 1 beside the
+        // primary 80 MHz; and with no centre at all.
+        {157, htOperation(157, 1, 0) + vhtOperation(2, 163, 0), 163, "149 153 157 161 165 169 173 177", 5785,
+         "5 GHz UNII-3"},
+        {173, htOperation(173, 1, 0) + vhtOperation(1, 171, 163), 163, "149 153 157 161 165 169 173 177", 5865,
+         "5 GHz UNII-3"},
+        {60, htOperation(60, 3, 0) + vhtOperation(2, 0, 0), 50, "36 40 44 48 52 56 60 64", 5300, "5 GHz UNII-2"},
+        {144, htOperation(144, 3, 0) + vhtOperation(1, 138, 0), 138, "132 136 140 144", 5720,
+         "5 GHz UNII-2 Extended"},
+        // No 160 MHz block holds 132-144: the primary stands.
+        {140, htOperation(140, 1, 0) + vhtOperation(2, 0, 0), 140, "0", 5700, "5 GHz UNII-2 Extended"},
         {0, {}, 0, "0", 0, "2.4 GHz ISM"},
     };
     for (const auto& c : cases) {
@@ -415,6 +432,9 @@ TEST(NetworkChannelTest, CentreFrequencyBandAndRange)
         EXPECT_EQ(n.humanReadableChannelRange().text(), c.range);
         EXPECT_EQ(n.centerFrequency(), c.mhz);
         EXPECT_EQ(n.humanReadableChannelBand(), c.band);
+        // The band facet and filter follow the same plan as the Band column.
+        EXPECT_EQ(n.is5GHz(), c.mhz > 5000);
+        EXPECT_EQ(n.is5GHz(), n.shortChannelBand() == "5 GHz");
     }
     SVNetwork wide(scan(52, htOperation(52, 1, 0) + vhtOperation(1, 58, 0)));
     EXPECT_EQ(wide.humanReadableChannelRange().html(), "<u>52</u> 56 60 64");

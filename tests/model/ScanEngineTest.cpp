@@ -181,6 +181,9 @@ TEST(ScanEngine, DirectedScanOnlyWhenAssociatedBssIsMissingInItsBand)
         {"present in its band", R"({"bssid": "DD:00:00:00:00:01", "ssid": "Home", "channel": 6})", false},
         {"present in the other band only", R"({"bssid": "dd:00:00:00:00:01", "ssid": "Home", "channel": 40})", true},
         {"joined without a name", R"({"bssid": "dd:00:00:00:00:07", "channel": 6})", false},
+        // No pass ever holds it: a rescan would make every pass wait.
+        {"joined on a band the survey leaves out", R"({"bssid": "dd:00:00:00:00:06", "ssid": "Six", "channel": 5, "band": 3})",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -136,9 +136,12 @@ TEST(Nl80211Parse, BeaconElementsWhenTheOthersAreMissingOrEmpty)
 
 TEST(Nl80211Parse, FrequencyGivesChannelAndBandOrLeavesTheNetworkOut)
 {
+    // The channel and band a frequency gives (0: none). The survey keeps the
+    // 2.4 and 5 GHz networks only; the network a radio is joined to keeps
+    // any band the channel knows.
     struct Case {
         int mhz;
-        int channel; // 0: left out
+        int channel;
         int band;
     } cases[] = {
         {2412, 1, kCWChannelBand2GHz},   {2472, 13, kCWChannelBand2GHz}, {2484, 14, kCWChannelBand2GHz},
@@ -146,9 +149,12 @@ TEST(Nl80211Parse, FrequencyGivesChannelAndBandOrLeavesTheNetworkOut)
         {5885, 177, kCWChannelBand5GHz}, {4920, 184, kCWChannelBand5GHz},
         {2407, 0, 0},  // not a channel
         {2414, 0, 0},  // off the raster
-        {5955, 0, 0},  // 6 GHz channel 1
-        {5935, 0, 0},  // 6 GHz channel 2
-        {6115, 0, 0},  // 6 GHz channel 33
+        {5955, 1, kCWChannelBand6GHz},
+        {5935, 2, kCWChannelBand6GHz},
+        {6115, 33, kCWChannelBand6GHz},
+        {7115, 233, kCWChannelBand6GHz},
+        {5950, 0, 0},
+        {7120, 0, 0},
         {58320, 0, 0}, // 60 GHz
         {0, 0, 0},
     };
@@ -157,13 +163,55 @@ TEST(Nl80211Parse, FrequencyGivesChannelAndBandOrLeavesTheNetworkOut)
         Nl80211Bss bss;
         bss.bssid = kMac;
         bss.frequency = c.mhz;
+        const auto link = linkNetworkFromBss(bss, 0);
+        ASSERT_EQ(link.has_value(), c.channel != 0);
         const auto n = networkFromBss(bss, 0);
-        ASSERT_EQ(n.has_value(), c.channel != 0);
-        if (n) {
-            EXPECT_EQ(n->wlanChannel().channelNumber(), c.channel);
-            EXPECT_EQ(n->wlanChannel().channelBand(), c.band);
+        ASSERT_EQ(n.has_value(), c.channel != 0 && c.band != kCWChannelBand6GHz);
+        if (link) {
+            EXPECT_EQ(link->wlanChannel().channelNumber(), c.channel);
+            EXPECT_EQ(link->wlanChannel().channelBand(), c.band);
         }
+        if (n)
+            EXPECT_EQ(n->wlanChannel(), link->wlanChannel());
     }
+}
+
+TEST(ChannelPlan, FiveGHzChannelsAndTheirWideBlocks)
+{
+    for (const qint64 c : {36, 64, 100, 144, 149, 165, 169, 173, 177})
+        EXPECT_TRUE(isChannelIn5GHzPlan(c)) << c;
+    for (const qint64 c : {0, 14, 35, 178, 181, 184})
+        EXPECT_FALSE(isChannelIn5GHzPlan(c)) << c;
+
+    using B = CWChannelBlock;
+    struct Case {
+        qint64 primary, width;
+        std::optional<B> block;
+    } cases[] = {
+        {36, kCWChannelWidth40MHz, B{36, 40, 38}},     {40, kCWChannelWidth40MHz, B{36, 40, 38}},
+        {144, kCWChannelWidth40MHz, B{140, 144, 142}}, {165, kCWChannelWidth40MHz, B{165, 169, 167}},
+        {177, kCWChannelWidth40MHz, B{173, 177, 175}}, {48, kCWChannelWidth80MHz, B{36, 48, 42}},
+        {132, kCWChannelWidth80MHz, B{132, 144, 138}}, {161, kCWChannelWidth80MHz, B{149, 161, 155}},
+        {169, kCWChannelWidth80MHz, B{165, 177, 171}}, {177, kCWChannelWidth80MHz, B{165, 177, 171}},
+        {64, kCWChannelWidth160MHz, B{36, 64, 50}},    {100, kCWChannelWidth160MHz, B{100, 128, 114}},
+        {149, kCWChannelWidth160MHz, B{149, 177, 163}}, {177, kCWChannelWidth160MHz, B{149, 177, 163}},
+        {132, kCWChannelWidth160MHz, std::nullopt}, // 132-160 leaves the plan
+        {38, kCWChannelWidth40MHz, std::nullopt},   // not a 20 MHz channel
+        {6, kCWChannelWidth40MHz, std::nullopt},    // 2.4 GHz
+        {181, kCWChannelWidth80MHz, std::nullopt},
+        {36, kCWChannelWidth20MHz, std::nullopt},
+        {36, kCWChannelWidth80Plus80MHz, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(blockIn5GHzPlan(c.primary, c.width), c.block) << c.primary << " width " << c.width;
+
+    // An announced centre counts when the primary is one of its channels.
+    EXPECT_EQ(blockAroundCenter(177, 171, kCWChannelWidth80MHz), (B{165, 177, 171}));
+    EXPECT_EQ(blockAroundCenter(157, 163, kCWChannelWidth160MHz), (B{149, 177, 163}));
+    EXPECT_EQ(blockAroundCenter(165, 155, kCWChannelWidth80MHz), std::nullopt);
+    EXPECT_EQ(blockAroundCenter(44, 43, kCWChannelWidth80MHz), std::nullopt);
+    EXPECT_EQ(blockAroundCenter(44, 0, kCWChannelWidth80MHz), std::nullopt);
+    EXPECT_EQ(blockAroundCenter(1, 3, kCWChannelWidth40MHz), (B{1, 5, 3}));
 }
 
 TEST(Nl80211Parse, SignalInHundredthsOfDbm)

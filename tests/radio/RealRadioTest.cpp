@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/SVAlert.h"
 #include "model/SVScanMerge.h"
+#include "app/SVMainWindow.h"
 #include "app/WindowFixture.h"
 #include "model/SVActiveScanEngine.h"
 #include "model/SVNetwork.h"
@@ -16,12 +17,15 @@
 #include "platform/UserDefaults.h"
 #include "platform/wlan/CWInterface.h"
 #include "model/SVNetworkColumns.h"
+#include "platform/wlan/WlanElements.h"
+#include "views/SVGraphGeometry.h"
 #include "views/SVNetworksTableModel.h"
 #include "views/SVThemeHelper.h"
 
 #include <QFile>
 #include <QFont>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -29,6 +33,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -37,10 +42,12 @@ constexpr int kBoundMs = 120000; // a loaded machine emulating the guest is slow
 const QString kRun = qEnvironmentVariable("RADIO_RUN", QStringLiteral("/run/radio"));
 const QString kSource = qEnvironmentVariable("RADIO_SOURCE");
 
-// The station radios (guest.sh): wlan13 down, wlan14 up, wlan15 up and joined.
+// The station radios (guest.sh): wlan13 down, wlan14 up, wlan15 up and
+// joined; wlan22 joins on 6 GHz after the first round.
 const QString kDown = QStringLiteral("wlan13");
 const QString kUp = QStringLiteral("wlan14");
 const QString kJoined = QStringLiteral("wlan15");
+const QString kSix = QStringLiteral("wlan22"); // joined to the 6 GHz network
 
 QString sh(const QString& command, int* exitCode = nullptr)
 {
@@ -76,12 +83,95 @@ QString macOf(const QString& iface)
 
 QString apBssid(const QString& name) { return macOf(apConfig(name)["interface"]); }
 
-// The kernel's whole entry of one BSS through iw, for failure messages.
-QString iwEntry(const QString& station, const QString& bssid)
+// The kernel's whole entry of one BSS through iw; empty when it has none.
+QString iwBss(const QString& station, const QString& bssid)
 {
     const QString dump = sh(QStringLiteral("iw dev %1 scan dump").arg(station));
     const qsizetype at = dump.indexOf(QStringLiteral("BSS ") + bssid.toLower());
-    return at < 0 ? QStringLiteral("(none)") : dump.mid(at, dump.indexOf(QStringLiteral("\nBSS "), at + 4) - at).left(400);
+    return at < 0 ? QString() : dump.mid(at, dump.indexOf(QStringLiteral("\nBSS "), at + 4) - at);
+}
+
+// The same cut short, for failure messages.
+QString iwEntry(const QString& station, const QString& bssid)
+{
+    const QString entry = iwBss(station, bssid);
+    return entry.isEmpty() ? QStringLiteral("(none)") : entry.left(400);
+}
+
+// One number iw prints after a label in an entry; 0 when it does not.
+int iwNumber(const QString& entry, const QString& label)
+{
+    const auto m = QRegularExpression(QRegularExpression::escape(label) + QStringLiteral(":\\s*(\\d+)")).match(entry);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// What iw says of a BSS's channel, in its own words.
+struct IwChannel {
+    int mhz = 0;
+    int primary = 0;   // "primary channel" of the HT operation; 0 without one
+    QString secondary; // "above", "below", "no secondary"; empty without HT operation
+    int vhtWidth = -1; // the VHT operation's "channel width"; -1 without one
+    int segment1 = 0, segment2 = 0;
+    bool vht = false;  // VHT capabilities
+    bool ht = false;   // HT operation
+
+    static IwChannel of(const QString& entry)
+    {
+        IwChannel c;
+        c.mhz = iwNumber(entry, QStringLiteral("freq"));
+        c.primary = iwNumber(entry, QStringLiteral("primary channel"));
+        const auto offset = QRegularExpression(QStringLiteral("secondary channel offset: ([a-z ]+)")).match(entry);
+        c.secondary = offset.hasMatch() ? offset.captured(1).trimmed() : QString();
+        const qsizetype op = entry.indexOf(QStringLiteral("VHT operation:"));
+        if (op >= 0) {
+            const QString rest = entry.mid(op);
+            c.vhtWidth = iwNumber(rest, QStringLiteral("channel width"));
+            c.segment1 = iwNumber(rest, QStringLiteral("center freq segment 1"));
+            c.segment2 = iwNumber(rest, QStringLiteral("center freq segment 2"));
+        }
+        c.vht = entry.contains(QStringLiteral("VHT capabilities:"));
+        c.ht = entry.contains(QStringLiteral("HT operation:"));
+        return c;
+    }
+    // The width and centre channel the standard reads from these numbers.
+    QString widthText() const
+    {
+        if (vhtWidth == 2 || (vhtWidth == 1 && segment2 != 0 && std::abs(segment2 - segment1) == 8))
+            return QStringLiteral("160 MHz");
+        if (vhtWidth == 1)
+            return QStringLiteral("80 MHz");
+        return secondary == QLatin1String("above") || secondary == QLatin1String("below") ? QStringLiteral("40 MHz")
+                                                                                           : QStringLiteral("20 MHz");
+    }
+    int center() const
+    {
+        if (vhtWidth == 1 && segment2 != 0 && std::abs(segment2 - segment1) == 8)
+            return segment2;
+        if (vhtWidth == 1 || vhtWidth == 2)
+            return segment1;
+        if (secondary == QLatin1String("above"))
+            return primary + 2;
+        if (secondary == QLatin1String("below"))
+            return primary - 2;
+        return primary;
+    }
+};
+
+// The bytes iw shows of an SSID, its \xNN escapes undone.
+QByteArray iwSsidBytes(const QString& entry)
+{
+    const auto m = QRegularExpression(QStringLiteral("\\n\\tSSID: ([^\\n]*)")).match(entry);
+    const QByteArray shown = m.captured(1).toLatin1();
+    QByteArray out;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x') {
+            out += QByteArray::fromHex(shown.mid(i + 2, 2));
+            i += 3;
+        } else {
+            out += shown[i];
+        }
+    }
+    return out;
 }
 
 // The kernel's own view of one BSS through iw: its signal in dBm.
@@ -112,7 +202,12 @@ std::optional<int> iwNoise(const QString& station, int mhz)
     return noise;
 }
 
-int frequencyOf(int channel) { return channel < 36 ? 2407 + 5 * channel : 5000 + 5 * channel; }
+int frequencyOf(int channel)
+{
+    if (channel == 14)
+        return 2484;
+    return channel < 36 ? 2407 + 5 * channel : 5000 + 5 * channel;
+}
 
 // The program's own log lines, for the ways of scanning it reports.
 class LogCapture {
@@ -420,13 +515,141 @@ TEST(RealRadio, TableShowsWhatTheAccessPointsAnnounce)
     }
 }
 
+TEST(RealRadio, TopOfTheFiveGHzBandAndWideChannels)
+{
+    // guest.sh: Canada's domain, with access points of 20 MHz on 177, 40 MHz
+    // on 173-177 (the access point picks which is primary), 80 MHz on
+    // 165-177 from 169 and 160 MHz on 149-177 from 157, and one whose SSID is
+    // Latin-1 bytes. Every expected value is iw's.
+    const char* const top[] = {"unii4", "unii4ht40", "unii4vht80", "vht160"};
+    QStringList bssids;
+    for (const char* conf : top)
+        bssids << apBssid(QString::fromLatin1(conf));
+    const QString latin1 = apBssid(QStringLiteral("latin1"));
+    const QString open = apBssid(QStringLiteral("open"));
+
+    Window w;
+    ASSERT_TRUE(w.waitForRecords(bssids + QStringList{latin1, open})) << "heard: " << w.app->networks().size();
+    ASSERT_TRUE(w.waitForScannedPass());
+    w.app->doStop();
+
+    std::set<int> primaries;
+    for (const QString& bssid : bssids) {
+        const QString entry = iwBss(kJoined, bssid);
+        SCOPED_TRACE(entry.left(600).toStdString());
+        ASSERT_FALSE(entry.isEmpty());
+        const IwChannel iw = IwChannel::of(entry);
+        ASSERT_GT(iw.primary, 0);
+        primaries.insert(iw.primary);
+        auto n = w.record(bssid);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(w.text(bssid, "CHANNEL"), QString::number(iw.primary));
+        EXPECT_EQ(n->centerFrequencyValue(), QString::number(iw.mhz));
+        EXPECT_EQ(w.text(bssid, "CHANNEL_BAND"), "5 GHz");
+        EXPECT_EQ(w.text(bssid, "CHANNEL_WIDTH"), iw.widthText());
+        EXPECT_EQ(w.text(bssid, "CHANNEL_CENTER"), QString::number(iw.center()));
+        // PHY modes as the elements iw lists them say: VHT is "ac" alone,
+        // HT beside the OFDM rates of the band "a/n", neither "a".
+        EXPECT_EQ(w.text(bssid, "PHY_MODE"), iw.vht ? "ac" : iw.ht ? "a/n" : "a");
+        EXPECT_NE(w.text(bssid, "STREAMS"), "0");
+        // The band facet, and the spectrum's 5 GHz pane holds its shape.
+        EXPECT_TRUE(n->is5GHz());
+        const QRectF pane(0, 0, 1570, 100); // 10 per slot
+        const auto extent = sv::graph::shapeExtent(pane, sv::graph::slotTable5GHz(), false, n->channel(),
+                                                   n->channelCenter(), n->channelWidth());
+        ASSERT_TRUE(extent);
+        EXPECT_DOUBLE_EQ(extent->xC, 10 + 10 + (iw.center() - 32) * 10);
+    }
+    EXPECT_TRUE(primaries.contains(169) && primaries.contains(177));
+    for (int c : primaries)
+        EXPECT_TRUE(c == 157 || c == 169 || c == 173 || c == 177) << c;
+
+    // The "5 GHz" filter finds what the Band column files under 5 GHz, and
+    // a channel number of the plan's top finds its network alone.
+    auto shown = [&](const QString& filter) {
+        w.app->onFilter(filter);
+        QStringList out;
+        for (const auto& n : w.app->filteredNetworks())
+            out << n->bssid();
+        out.sort();
+        return out;
+    };
+    QStringList fiveByBand;
+    for (const auto& n : w.app->networks())
+        if (n->channelBandValue() == QStringLiteral("5 GHz"))
+            fiveByBand << n->bssid();
+    fiveByBand.sort();
+    EXPECT_EQ(shown(QStringLiteral("5 GHz")), fiveByBand);
+    for (const QString& bssid : bssids)
+        EXPECT_TRUE(fiveByBand.contains(bssid)) << bssid.toStdString();
+    const QString onTop = bssids[2];
+    EXPECT_EQ(shown(QString::number(IwChannel::of(iwBss(kJoined, onTop)).primary)), QStringList{onTop});
+    w.app->onFilter(QString());
+
+    // Latin-1 SSID bytes: listed on the channel iw names, with the bytes iw
+    // shows in the beacon the record keeps.
+    const QString entry = iwBss(kJoined, latin1);
+    SCOPED_TRACE(entry.left(400).toStdString());
+    const QByteArray bytes = iwSsidBytes(entry);
+    EXPECT_EQ(bytes, QByteArray::fromHex(apConfig(QStringLiteral("latin1"))["ssid2"].toLatin1()));
+    EXPECT_FALSE(QString::fromUtf8(bytes).toUtf8() == bytes) << "not valid UTF-8";
+    const auto n = w.record(latin1);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(w.text(latin1, "BSSID"), latin1);
+    const int mhz = IwChannel::of(entry).mhz;
+    ASSERT_TRUE(mhz >= 2412 && mhz <= 2472) << mhz;
+    EXPECT_EQ(frequencyOf(w.text(latin1, "CHANNEL").toInt()), mhz);
+    const auto ssidElement = sv::wlan::findElement(n->network().value(QStringLiteral("informationElementData")).toByteArray(), 0);
+    ASSERT_TRUE(ssidElement);
+    EXPECT_EQ(*ssidElement, bytes);
+}
+
+TEST(JoinedOnSixGHz, ToolbarNamesTheLinkTheListLeavesOut)
+{
+    // guest.sh: wlan22 joined the 6 GHz network after the first round (a
+    // second joined radio would be the default one). The list leaves the
+    // network out; the toolbar names the link.
+    const QString six = apBssid(QStringLiteral("six"));
+    const QString link = sh(QStringLiteral("iw dev %1 link").arg(kSix));
+    ASSERT_TRUE(link.contains(QStringLiteral("Connected to ") + six.toLower())) << link.toStdString();
+    const int mhz = iwNumber(link, QStringLiteral("freq"));
+    ASSERT_GT(mhz, 5950);
+    const auto ssid = QRegularExpression(QStringLiteral("SSID: ([^\\n]*)")).match(link).captured(1);
+
+    setDefaults({{"InterfaceName", kSix}});
+    Window w;
+    ASSERT_EQ(w.app->currentInterface()->interfaceName(), kSix);
+    EXPECT_EQ(w.app->currentInterface()->bssid().toUpper(), six);
+    w.app->window()->resize(1600, 900);
+    ASSERT_TRUE(w.waitForRecords({apBssid(QStringLiteral("open"))}));
+    ASSERT_TRUE(w.waitForScannedPass());
+    QPushButton* info = w.app->window()->toolbar().infoButton;
+    ASSERT_TRUE(info);
+    // The name stands apart from the toolbar's own words (first-strong isolate).
+    const QString expected =
+        QStringLiteral("Associated: \u2068%1\u2069, Ch %2 (6 GHz)").arg(ssid).arg((mhz - 5950) / 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return info->text().contains(expected); }, kBoundMs))
+        << info->text().toStdString() << " / " << expected.toStdString();
+    EXPECT_FALSE(info->text().contains(QStringLiteral("Not associated")));
+    EXPECT_FALSE(w.record(six));
+    for (const auto& n : w.app->networks())
+        EXPECT_FALSE(n->associated()) << n->bssid().toStdString();
+    setDefaults({{"InterfaceName", QVariant()}});
+}
+
 TEST(RealRadio, AccessPointThatGoesAwayAgesAndIsRemoved)
 {
     setDefaults({{"DeleteIfNotSeen", true}, {"MaxElapsedTimeNotSeen", 1}}); // 60 s
     Window w;
     const QString leaving = apBssid(QStringLiteral("leaving"));
     ASSERT_TRUE(w.waitForRecords({leaving}));
-    sh(QStringLiteral("kill $(cat %1/leaving.pid)").arg(kRun));
+    // Gone for good before the clock moves: a pass that began while it
+    // still beaconed could otherwise be shown after the first step and
+    // make it seen then.
+    sh(QStringLiteral("p=$(cat %1/leaving.pid); kill $p; while kill -0 $p 2>/dev/null; do sleep 0.2; done").arg(kRun));
+    const int ended = w.passesEnded;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.passesEnded >= ended + 2; }, kBoundMs));
+    ASSERT_TRUE(sv::test::waitForShownLists(1));
     // Not heard again: a no-signal sample per tick, and it ages.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

@@ -68,7 +68,9 @@ int main(int argc, char** argv)
     TestApplication::setOrganizationName(QStringLiteral("Skyvane"));
     sv::test::setTestHome(home.path());
     // The tests' own speech engine comes before the machine's.
-    TestApplication::addLibraryPath(QStringLiteral(SKYVANE_TEST_PLUGINS));
+    // (The radio guest's ordinary user gets a copy: a checkout's folders may
+    // be closed to it.)
+    TestApplication::addLibraryPath(qEnvironmentVariable("SKYVANE_TEST_PLUGINS", QStringLiteral(SKYVANE_TEST_PLUGINS)));
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EventLoopReset);

@@ -243,28 +243,30 @@ TEST(GraphGeometry, BubbleOpensAwayFromTheChartEdges)
 TEST(GraphGeometry, SlotTables)
 {
     EXPECT_EQ(slotTable2Dot4GHz().size(), 18u);
-    EXPECT_EQ(slotTable5GHz().size(), 145u);
-    EXPECT_EQ(slotCount(slotTable5GHz(), true), 61);
-    EXPECT_EQ(slotCount(slotTable5GHz(), false), 145);
+    // 5 GHz: channels 32 to 188, the plan's 36-177 and margins.
+    EXPECT_EQ(slotTable5GHz().size(), 157u);
+    EXPECT_EQ(slotCount(slotTable5GHz(), true), 73);
+    EXPECT_EQ(slotCount(slotTable5GHz(), false), 157);
     EXPECT_EQ(slotCount(slotTable2Dot4GHz(), true), 18);
     int labelled = 0, labelledNoDFS = 0;
     for (int v : slotTable5GHz())
         labelled += v > 0;
     for (int v : slotTable5GHzNoDFS())
         labelledNoDFS += v > 0;
-    EXPECT_EQ(labelled, 25);
-    EXPECT_EQ(labelledNoDFS, 9);
+    EXPECT_EQ(labelled, 28);
+    EXPECT_EQ(labelledNoDFS, 12);
     // With DFS hidden channel 136 takes channel 52's place.
-    const QRectF P(0, 0, 610, 100);
+    const QRectF P(0, 0, 730, 100);
     const auto axis5 = axisSlots(P, slotTable5GHzNoDFS(), true);
     EXPECT_DOUBLE_EQ(axis5[104].x, P.x() + 10 + 21 * 10);
-    EXPECT_DOUBLE_EQ(axis5[144].x, P.x() + 10 + 61 * 10); // 176, the last slot
+    EXPECT_EQ(axis5[145].channel, 177);
+    EXPECT_DOUBLE_EQ(axis5[156].x, P.x() + 10 + 73 * 10); // 188, the last slot
 }
 
 TEST(GraphGeometry, ShapeExtents)
 {
-    const QRectF P5(0, 0, 1450, 100);
-    const double s = 10; // 145 slots
+    const QRectF P5(0, 0, 1570, 100);
+    const double s = 10; // 157 slots
     auto slotX = [&](int channel) { return 10 + s + (channel - 32) * s; };
     struct Case {
         qint64 channel, centre, width;
@@ -276,6 +278,9 @@ TEST(GraphGeometry, ShapeExtents)
         {36, 42, 5, 34, 50},   // 80+80: drawn as its primary 80 MHz
         {36, 36, 0, 34, 38},   // unknown width: 20 MHz
         {149, 155, 9, 153, 157},
+        {177, 177, 1, 175, 179},  // the plan's last channel
+        {177, 171, 3, 163, 179},  // 80 MHz on 165-177
+        {157, 163, 4, 147, 179},  // 160 MHz on 149-177
     };
     for (const Case& c : cases) {
         const auto e = shapeExtent(P5, slotTable5GHz(), false, c.channel, c.centre, c.width);

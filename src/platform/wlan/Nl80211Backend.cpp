@@ -257,12 +257,14 @@ QList<CWNetwork> Nl80211Backend::dumpResults(std::optional<qint64> since, bool w
             auto bss = parseScanBss(h);
             if (!bss)
                 return;
-            auto n = networkFromBss(*bss, noise.at(bss->frequency));
+            auto n = linkNetworkFromBss(*bss, noise.at(bss->frequency));
             if (!n)
                 return;
             if (associated && bss->status
                 && (*bss->status == NL80211_BSS_STATUS_ASSOCIATED || *bss->status == NL80211_BSS_STATUS_IBSS_JOINED))
                 *associated = *n;
+            if (!isSurveyedBand(n->wlanChannel().channelBand()))
+                return;
             if (since && !heardSince(*bss, *since, now))
                 return;
             out.push_back(*n);

@@ -150,7 +150,7 @@ std::optional<Nl80211Survey> parseSurvey(const nlmsghdr* msg, QString* error)
 
 void ChannelNoise::note(const Nl80211Survey& survey)
 {
-    if (survey.noise && CWChannel::fromFrequency(survey.frequency).channelBand() != kCWChannelBandUnknown)
+    if (survey.noise && isSurveyedBand(CWChannel::fromFrequency(survey.frequency).channelBand()))
         m_noise[survey.frequency] = *survey.noise;
 }
 
@@ -248,6 +248,14 @@ int widthFromNl80211(int chanWidth)
 }
 
 std::optional<CWNetwork> networkFromBss(const Nl80211Bss& bss, int noise)
+{
+    auto n = linkNetworkFromBss(bss, noise);
+    if (n && !isSurveyedBand(n->wlanChannel().channelBand()))
+        return std::nullopt;
+    return n;
+}
+
+std::optional<CWNetwork> linkNetworkFromBss(const Nl80211Bss& bss, int noise)
 {
     const CWChannel probe = CWChannel::fromFrequency(bss.frequency);
     if (probe.channelBand() == kCWChannelBandUnknown)

@@ -77,6 +77,9 @@ std::optional<double> parseStationTxRate(const nlmsghdr* msg, QString* error = n
 // A scanned BSS as a network; nothing for bands other than 2.4 and 5 GHz.
 // noise is the survey's noise on the BSS's frequency, 0 where there is none.
 std::optional<CWNetwork> networkFromBss(const Nl80211Bss& bss, int noise);
+// The same for any band CWChannel knows (6 GHz too): the network the radio
+// is joined to is real even where the survey leaves its band out.
+std::optional<CWNetwork> linkNetworkFromBss(const Nl80211Bss& bss, int noise);
 // Signal in dBm of a driver that reports only a 0-100 figure.
 int dbmFromSignalUnspec(int figure);
 

@@ -351,7 +351,8 @@ std::shared_ptr<SimulatedRadio> SimulatedRadio::fromJson(const QString& name, co
         const auto channel = r.integer(o, QStringLiteral("channel"), path, 1, 196,
                                        base.channelNumber() ? std::optional<int>(base.channelNumber()) : std::nullopt);
         if (channel) {
-            const auto band = r.integer(o, QStringLiteral("band"), path, 1, 2,
+            // A radio may be joined on a band the survey leaves out (3: 6 GHz).
+            const auto band = r.integer(o, QStringLiteral("band"), path, 1, 3,
                                         joined && !o.contains(QStringLiteral("channel"))
                                             ? base.channelBand()
                                             : CWChannel::bandForChannelNumber(*channel));

@@ -29,7 +29,9 @@ namespace sv::wlan {
 //                 "ies": hex, "beaconInterval", "ibss", "privacy"}] }
 //
 // Scans are counted from 0; a list of values is read at the scan's number,
-// cycling, and null leaves the network out of that scan. "hidden" networks
+// cycling, and null leaves the network out of that scan. A network's "band"
+// is 1 (2.4 GHz) or 2 (5 GHz); the association's may also be 3 (6 GHz), a
+// band no scan lists. "hidden" networks
 // answer broadcast scans without a name and directed scans with it;
 // "broadcast": false networks answer directed scans only. Power times are
 // seconds on the radio's clock since it was made.

@@ -1,7 +1,7 @@
 // Start-up, settings, the window's construction and shutdown.
 
 #include "app/AppDelegate.h"
-#include "app/SVDocumentSession.h"
+#include "app/SVDocumentController.h"
 #include "model/SVDefaultsKeys.h"
 #include "app/SVInspectController.h"
 
@@ -12,6 +12,10 @@
 #include "app/SVMainWindow.h"
 #include "app/SVPreferencesPanes.h"
 #include "app/SVProgressWindowController.h"
+#include "app/SVGraphsController.h"
+#include "app/SVResultsController.h"
+#include "app/SVSpeech.h"
+#include "app/SVSpeechController.h"
 #include "app/SVScanSession.h"
 #include "app/SVStartupAlerts.h"
 #include "app/SVVendorDatabaseWindowUI.h"
@@ -67,10 +71,25 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       m_options(std::move(options)),
       m_defaults(sv::UserDefaults::standardUserDefaults()),
       m_clock(m_options.clock ? m_options.clock : std::make_shared<sv::SystemClock>()),
-      m_scanSession(std::make_unique<SVScanSession>(m_clock, m_options.scanTimerIntervalMs)),
-      m_documents(std::make_unique<SVDocumentSession>(m_defaults))
+      m_scanSession(std::make_unique<SVScanSession>(m_clock, m_options.scanTimerIntervalMs, scanHost())),
+      m_documents(std::make_unique<SVDocumentController>(m_defaults))
 {
-    connect(m_scanSession.get(), &SVScanSession::mergeDue, this, &AppDelegate::scan);
+    connect(m_scanSession.get(), &SVScanSession::didMerge, this,
+            [this](const SVNetworkList& list) { didFindNetworks(list); });
+    connect(m_scanSession.get(), &SVScanSession::mergeDidRun, this,
+            [this] { m_window->toolbar().activityIndicator->stopAnimation(); });
+    connect(m_scanSession.get(), &SVScanSession::radioIsOff, this, [this] { showPowerOffAlert(); });
+    connect(m_documents.get(), &SVDocumentController::saveDidEnd, this, &AppDelegate::saveDidEnd);
+    connect(m_documents.get(), &SVDocumentController::openDidEnd, this, &AppDelegate::openDidEnd);
+}
+
+SVScanHost AppDelegate::scanHost()
+{
+    SVScanHost host;
+    host.networks = [this] { return networks(); };
+    host.sensitivity = [this] { return m_defaults.integerForKey(SVDefaultsKey::Sensitivity); };
+    host.maxLastSeenElapsedSeconds = [this] { return m_maxLastSeenElapsedSeconds; };
+    return host;
 }
 
 AppDelegate::~AppDelegate()
@@ -91,6 +110,76 @@ AppDelegate::~AppDelegate()
     delete m_window;
 }
 
+SVInspectHost AppDelegate::inspectHost()
+{
+    SVInspectHost host;
+    host.window = m_window;
+    host.sideView = m_sideView;
+    host.networksModel = m_networksModel;
+    host.defaults = &m_defaults;
+    host.networks = [this] { return networks(); };
+    host.filteredNetworks = [this] { return filteredNetworks(); };
+    host.selectedNetwork = [this] { return selectedNetwork(); };
+    host.units = [this] { return units(); };
+    host.isScanning = [this] { return isScanning(); };
+    host.filter = [this](const QString& text) { onFilter(text); };
+    host.refilter = [this] { filterAndSetNetworks(networks()); };
+    host.configureAll = [this] { configureAll(); };
+    host.configureSelectedTab = [this] { configureSelectedTabView(); };
+    host.configureSpectrum = [this] { configureSpectrumTabView(); };
+    return host;
+}
+
+SVSignalStrengthView* AppDelegate::ssView() const
+{
+    return m_graphs->ssView();
+}
+
+SVSpectrumView* AppDelegate::spectrumView() const
+{
+    return m_graphs->spectrumView();
+}
+
+SVNetworkDetailsView* AppDelegate::netView() const
+{
+    return m_graphs->netView();
+}
+
+void AppDelegate::configureSignalStrenghTabView()
+{
+    m_graphs->configureSignalStrenghTabView();
+}
+
+void AppDelegate::configureSpectrumTabView()
+{
+    m_graphs->configureSpectrumTabView();
+}
+
+void AppDelegate::configureNetworkDetailsChart()
+{
+    m_graphs->configureNetworkDetailsChart();
+}
+
+void AppDelegate::setSpeechSynthesizer(std::unique_ptr<SVSpeechSynthesizer> synthesizer)
+{
+    m_speech->setSpeechSynthesizer(std::move(synthesizer));
+}
+
+void AppDelegate::speak(const std::shared_ptr<SVNetwork>& network)
+{
+    m_speech->speak(network);
+}
+
+void AppDelegate::onSpeak()
+{
+    m_speech->onSpeak();
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    m_speech->applicationDidBecomeActive();
+}
+
 QTreeView* AppDelegate::networksView() const
 {
     return m_window ? m_window->networksView() : nullptr;
@@ -98,14 +187,22 @@ QTreeView* AppDelegate::networksView() const
 
 SVNetworkList AppDelegate::networks() const
 {
-    std::lock_guard g(m_lock);
-    return m_networks;
+    return m_results ? m_results->networks() : SVNetworkList();
 }
 
 SVNetworkList AppDelegate::filteredNetworks() const
 {
-    std::lock_guard g(m_lock);
-    return m_filteredNetworks;
+    return m_results ? m_results->filteredNetworks() : SVNetworkList();
+}
+
+qint64 AppDelegate::signalStrengthThreshold() const
+{
+    return m_results->signalStrengthThreshold();
+}
+
+int AppDelegate::quickFilterTag() const
+{
+    return m_results->quickFilterTag();
 }
 
 void AppDelegate::awakeFromNib()
@@ -134,6 +231,10 @@ void AppDelegate::buildWindow()
     m_window = new SVMainWindow;
     m_window->installEventFilter(this);
     m_window->setAcceptDrops(true);
+    SVSpeechHost speech;
+    speech.selectedNetwork = [this] { return m_selectedNetwork; };
+    speech.units = [this] { return m_units; };
+    m_speech = new SVSpeechController(m_window, m_defaults, m_clock, std::move(speech), this);
     m_progress = std::make_unique<SVProgressPanel>(m_window);
     // As the File menu's Quit, which the sheet keeps from the window.
     m_progress->setQuitAction([this] { m_window->close(); });
@@ -143,7 +244,6 @@ void AppDelegate::buildWindow()
 
     QTreeView* table = m_window->networksView();
     m_networksModel = new SVNetworksTableModel(table);
-    m_networksModel->setLock(&m_lock);
     m_networksModel->setAnnotationEditor([](SVNetworkDelegate& row, const QString& text) {
         // The edited row's own record, whatever the selection is.
         if (auto network = row.bestNetwork())
@@ -154,16 +254,28 @@ void AppDelegate::buildWindow()
     m_cellDelegate = new SVNetworkCellDelegate(table);
     m_columnAutosave = setUpNetworksTable(*table, *m_networksModel, *m_cellDelegate, m_defaults,
                                           [this](const QString& id) { userDidToggleColumnState(id); });
-    connect(m_networksModel, &SVNetworksTableModel::sortDescriptorsDidChange, this,
-            [this](const QString&, bool) { filteredNetworksDidSort(); });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { networksSelectionDidChange(); });
 
     buildSideView();
+    SVResultsHost results;
+    results.isScanning = [this] { return isScanning(); };
+    results.units = [this] { return m_units; };
+    results.association = [this] { return SVAssociation::of(m_currentInterface.get()); };
+    results.configureSelectedTab = [this] { configureSelectedTabView(); };
+    results.updateStateInfo = [this] { updateStateInfo(); };
+    results.selectionDidChange = [this] { networksSelectionDidChange(); };
+    results.holdsSoonRefresh = [this] { return isOpening(); };
+    results.passClock = [this] { return filterPassClock(); };
+    m_results = new SVResultsController(m_window, m_sideView, m_sideModel, m_networksModel, m_defaults,
+                                        std::move(results), this);
     m_inspect = new SVInspectController(inspectHost(), this);
     m_inspect->buildTabs();
     m_inspect->setHasUnsavedResults([this] { return hasUnsavedResults(); });
-    buildGraphs();
+    SVGraphsHost graphs;
+    graphs.units = [this] { return m_units; };
+    graphs.filteredNetworks = [this] { return filteredNetworks(); };
+    m_graphs = new SVGraphsController(m_window, *m_inspect, m_defaults, std::move(graphs), this);
 
     SVMainToolbar& toolbar = m_window->toolbar();
     connect(toolbar.scanButton, &QToolButton::clicked, this, [this] { onScanStop(ScanTag); });
@@ -175,7 +287,7 @@ void AppDelegate::buildWindow()
     connect(m_filterTypingTimer, &QTimer::timeout, this,
             [this] { onFilter(m_window->toolbar().filterField->text()); });
     connect(toolbar.filterField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const int delay = filterDelayAfterEdit(m_lastFilterPassSeconds)) {
+        if (const int delay = filterDelayAfterEdit(m_results->lastFilterPassSeconds())) {
             m_filterTypingTimer->start(delay);
         } else {
             m_filterTypingTimer->stop();
@@ -227,8 +339,6 @@ void AppDelegate::buildSideView()
     m_sideView->header()->setStretchLastSection(false);
     m_sideView->header()->setSectionResizeMode(SVSideViewModel::ItemColumn, QHeaderView::Stretch);
     m_sideView->header()->setSectionResizeMode(SVSideViewModel::DetailColumn, QHeaderView::ResizeToContents);
-    connect(m_sideView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { sideViewSelectionDidChange(); });
     m_window->setSidebarView(m_sideView);
 }
 
@@ -283,10 +393,11 @@ void AppDelegate::observeNotifications()
     observe(SVActiveScanEngine::ScanDidStartNotification, [this](const sv::Notification&) { handleScanDidStart(); });
     observe(SVActiveScanEngine::ScanDidEndNotification, [this](const sv::Notification&) { handleScanDidEnd(); });
     observe(FilterUsingKeysNotification, [this](const sv::Notification& n) { handleFilterUsingKeys(n.userInfo); });
-    observe(sv::UserDefaults::DidChangeNotification, [this](const sv::Notification&) {
-        // While scanning the next tick shows the change anyway.
+    // At the write, so that an operation that writes settings and refreshes
+    // refreshes once. While scanning the next tick shows the change anyway.
+    connect(&m_defaults, &sv::UserDefaults::didWrite, m_results, [this] {
         if (!isScanning())
-            configureAll();
+            m_results->refreshSoon(SVResultsController::Refresh::Reload, true);
     });
 
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
@@ -451,10 +562,10 @@ void AppDelegate::saveDefaults()
     // The tab nothing stored stands for is no choice of this run.
     if (m_window->selectedTab() != storedTab())
         m_defaults.setString(QString::number(m_window->selectedTab()), SVDefaultsKey::SelectedTabViewIdentifier);
-    m_defaults.setInteger(m_quickFilterTag, SVDefaultsKey::QuickFilterSelectedItem);
+    m_defaults.setInteger(quickFilterTag(), SVDefaultsKey::QuickFilterSelectedItem);
     m_defaults.setObject(m_sideView->expandedTitles(), SVDefaultsKey::SideViewExpandedItems);
     m_window->saveDividers(m_defaults);
-    saveGraphDefaults();
+    m_graphs->saveDefaults();
     if (m_columnAutosave)
         m_columnAutosave->save();
 }

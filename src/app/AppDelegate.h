@@ -24,7 +24,7 @@ class QAction;
 class QMenu;
 struct SVOpenJob;
 struct SVSaveJob;
-class SVDocumentSession;
+class SVDocumentController;
 class QModelIndex;
 class QTimer;
 class QTreeView;
@@ -37,14 +37,17 @@ class SVNetworkCellDelegate;
 class SVNetworksTableModel;
 class SVPreferencesPanes;
 class SVProgressPanel;
+class SVResultsController;
 class SVScanSession;
+struct SVScanHost;
 class SVSideView;
 class SVSideViewModel;
+class SVGraphsController;
 class SVSignalStrengthView;
 class SVSpectrumView;
 class SVNetworkDetailsView;
 class SVVendorDatabaseWindowUI;
-class SVSpeechReporter;
+class SVSpeechController;
 class SVSpeechSynthesizer;
 namespace sv {
 class BackgroundJobs;
@@ -185,13 +188,13 @@ public:
     void setSavePanelResponder(std::function<QString()> responder);
     void setOpenPanelResponder(std::function<QString()> responder);
 
-    // ---- graphs (AppDelegateGraphs.cpp) ----
+    // ---- graphs (SVGraphsController) ----
     void configureSignalStrenghTabView();
     void configureSpectrumTabView();
     void configureNetworkDetailsChart();
-    SVSignalStrengthView* ssView() const { return m_ssView; }
-    SVSpectrumView* spectrumView() const { return m_spectrumView; }
-    SVNetworkDetailsView* netView() const { return m_netView; }
+    SVSignalStrengthView* ssView() const;
+    SVSpectrumView* spectrumView() const;
+    SVNetworkDetailsView* netView() const;
 
     // ---- preferences ----
     // Shows the preferences window, made on first use; an identifier picks the pane.
@@ -217,7 +220,7 @@ public:
     void onFileAnnotationsImportCSV();
     void copy();
 
-    // ---- speech (AppDelegateSpeech.cpp) ----
+    // ---- speech (SVSpeechController) ----
     void setSpeechSynthesizer(std::unique_ptr<SVSpeechSynthesizer> synthesizer);
     void speak(const std::shared_ptr<SVNetwork>& network);
     void onSpeak();
@@ -239,9 +242,11 @@ public:
     SVScanSession& scanSession() const { return *m_scanSession; }
     QDateTime lastScanTime() const { return m_lastScanTime; }
     bool isShowingPowerOffAlert() const;
-    qint64 signalStrengthThreshold() const { return m_signalStrengthThreshold; }
+    qint64 signalStrengthThreshold() const;
     int units() const { return m_units; }
-    int quickFilterTag() const { return m_quickFilterTag; }
+    int quickFilterTag() const;
+    // The records, the filter and the refresh of the rows.
+    SVResultsController& results() const { return *m_results; }
     // The details tabs, the colour per network, the View and Help commands.
     SVInspectController* inspect() const { return m_inspect; }
 
@@ -259,14 +264,11 @@ private:
     void buildWindow();
     void buildMenus();
     void buildSideView();
-    void buildGraphs();
     // What the details tabs and the View and Help commands need of this controller.
     SVInspectHost inspectHost();
-    void saveGraphDefaults();
-    void graphsSelectionDidChange(bool anySelected, const std::shared_ptr<SVNetwork>& single);
-    void setGraphsReferenceTime(const QDateTime& time);
-    void setGraphsScanning(bool scanning);
     void observeNotifications();
+    // What the scan's merge reads of the window.
+    SVScanHost scanHost();
     void chooseInterface();
     void restoreWindowFrame();
     void showNoInterfaceSheet();
@@ -297,22 +299,12 @@ private:
 
     // Now, on the scale that times filter passes.
     double filterPassClock() const;
-    void applyFooterNotice(const SVFooterNotice& notice);
-    void rebuildSideView(const QVector<SVSideViewItem>& items);
-    // Every sidebar row, depth first.
-    void visitSideViewRows(const std::function<void(const QModelIndex&)>& visit) const;
-    void sideViewSelectionDidChange();
     void networksSelectionDidChange();
-    QList<SVSortDescriptor> sortDescriptors() const;
     void selectRows(const std::function<bool(const SVNetwork&)>& chosen);
     void onViewShow(int tag);
     void onViewMakeText(double delta);
     void applyFontSizes();
     void buildExportMenus();
-    void buildSpeechItems(QMenu* view);
-    void scheduleSpeak();
-    void speechSelectionDidChange();
-    void speechIsUnavailable();
     QString runFilePanel(const QString& panel, const QString& suggestedName);
     void recordRecentFilter(const QString& text);
 
@@ -328,26 +320,14 @@ private:
     bool m_didFindNetworksFirstTime = true;
     bool m_windowDidShowFirstTime = false;
     bool m_firstLaunchLayoutPending = false;
-    bool m_rightFooterNotice = false; // the threshold notice holds the right footer
-    bool m_reloading = false;
     bool m_simulated = false;
     QString m_scenarioError; // why the scenario asked for cannot be played
-    qint64 m_signalStrengthThreshold = 0;
-    SVQuickFilter m_quickFilterFlags;
-    int m_quickFilterTag = 0;
-    QString m_filterString;
-    SVSideFilter m_sideFilter;
-    std::optional<SVSideViewSelection> m_sideSelection;
     QDateTime m_lastScanTime;
-    mutable std::recursive_mutex m_lock;
-    SVNetworkList m_networks;
-    SVNetworkList m_filteredNetworks;
     std::shared_ptr<SVNetwork> m_selectedNetwork;
 
     std::shared_ptr<CWInterface> m_currentInterface;
     std::unique_ptr<SVScanSession> m_scanSession;
     QTimer* m_filterTypingTimer = nullptr;
-    double m_lastFilterPassSeconds = 0; // the work of the last filterAndSetNetworks
     std::vector<sv::NotificationCenter::Observation> m_observations;
 
     SVMainWindow* m_window = nullptr;
@@ -364,22 +344,17 @@ private:
     QList<QAction*> m_tabActions;  // tags 2001..2004
     std::unique_ptr<SVProgressPanel> m_progress;
     std::unique_ptr<SVVendorDatabaseWindowUI> m_vendorUI;
-    SVSignalStrengthView* m_ssView = nullptr;
-    SVSpectrumView* m_spectrumView = nullptr;
-    SVNetworkDetailsView* m_netView = nullptr;
+    SVGraphsController* m_graphs = nullptr; // a child of this object
     std::unique_ptr<SVFileAlerts> m_fileAlerts;
 
     // CSV and copy.
     FilePanelResponder m_filePanelResponder;
-    // Speech.
-    QAction* m_speakAction = nullptr;
-    std::shared_ptr<SVSpeechSynthesizer> m_speechSynth;
-    std::shared_ptr<SVSpeechReporter> m_speech;
-    bool m_toldSpeechUnavailable = false; // said once a run
+    SVSpeechController* m_speech = nullptr; // a child of this object
     std::shared_ptr<sv::BackgroundJobs> m_exportJobs;
     std::unique_ptr<SVPreferencesPanes> m_preferences;
     SVInspectController* m_inspect = nullptr; // a child of this object
+    SVResultsController* m_results = nullptr;  // a child of this object
 
     // The shown document, the save and open under way, recent documents.
-    std::unique_ptr<SVDocumentSession> m_documents;
+    std::unique_ptr<SVDocumentController> m_documents;
 };

@@ -2,6 +2,7 @@
 // behind the progress sheet, recent documents, and dropped files.
 
 #include "app/AppDelegate.h"
+#include "app/SVResultsController.h"
 #include "model/SVDefaultsKeys.h"
 
 #include "app/SVAlert.h"
@@ -10,7 +11,7 @@
 #include "app/SVProgressWindowController.h"
 #include "model/SVDocument.h"
 #include "model/SVNetwork.h"
-#include "app/SVDocumentSession.h"
+#include "app/SVDocumentController.h"
 #include "platform/UserDefaults.h"
 #include "views/SVPlainText.h"
 
@@ -166,10 +167,7 @@ void AppDelegate::doSaveWithFileInBackground(const QString& path, std::function<
     auto job = std::make_shared<SVSaveJob>();
     job->path = path;
     job->followUp = std::move(followUp);
-    m_documents->startSave(job, [this, job, list, lastScanTime] {
-        job->ok = SVDocument::write(job->path, list, lastScanTime, &job->error);
-        QMetaObject::invokeMethod(this, [this, job] { saveDidEnd(job); }, Qt::QueuedConnection);
-    });
+    m_documents->startSave(job, list, lastScanTime);
 }
 
 void AppDelegate::saveDidEnd(const std::shared_ptr<SVSaveJob>& job)
@@ -254,29 +252,12 @@ void AppDelegate::doOpenWithFileInBackground(const QString& path)
         showOpenFailedAlert(path, tr("This file's format is not supported in this version of Skyvane."), {});
         return;
     }
-    auto job = std::make_shared<SVOpenJob>();
-    job->path = path;
-    job->owner = this;
     m_progress->showProgressPanelWithMessage(tr("Opening") + QLatin1Char(' ') + quoted(path));
     m_progress->setCancelAction([this] { cancelOpen(); });
     auto reader = m_options.documentReader;
     if (!reader)
         reader = [](const QString& p, QString* error) { return SVDocument::read(p, error); };
-    m_documents->startOpen(job, [job, reader = std::move(reader)]() mutable {
-        const std::shared_ptr<SVOpenJob> held = std::move(job);
-        const auto read = std::move(reader);
-        QString error;
-        std::optional<SVDocument::Content> content = read(held->path, &error);
-        std::lock_guard lock(held->mutex);
-        if (!held->owner)
-            return; // given up: the records go with this thread
-        held->content = std::move(content);
-        held->error = error;
-        // The owner cannot go while the lock is held; once posted, the call
-        // is dropped if it goes before the call runs.
-        QMetaObject::invokeMethod(held->owner, [owner = held->owner, held] { owner->openDidEnd(held); },
-                                  Qt::QueuedConnection);
-    });
+    m_documents->startOpen(path, std::move(reader));
 }
 
 bool AppDelegate::abandonOpen()
@@ -288,19 +269,18 @@ void AppDelegate::cancelOpen()
 {
     if (!abandonOpen())
         return;
+    m_results->flush();
     m_progress->setCancelAction({});
     m_progress->hideProgressPanel();
 }
 
 int AppDelegate::runningDocumentReaders()
 {
-    return SVDocumentSession::runningDocumentReaders();
+    return SVDocumentController::runningDocumentReaders();
 }
 
 void AppDelegate::openDidEnd(const std::shared_ptr<SVOpenJob>& job)
 {
-    if (!m_documents->endOpen(job))
-        return;
     m_progress->setCancelAction({});
     m_progress->hideProgressPanel();
     std::optional<SVDocument::Content> content;
@@ -313,11 +293,16 @@ void AppDelegate::openDidEnd(const std::shared_ptr<SVOpenJob>& job)
     const QString& path = job->path;
     if (!content) {
         // The list, the title and scanning stay as they were.
+        m_results->flush();
         showOpenFailedAlert(path, tr("The file does not have a valid format."), error);
         return;
     }
-    doStopAndClearResults();
-    didOpenFile(path, content->networks, content->lastScanTime);
+    {
+        // One refresh shows the document, not one per step.
+        SVResultsController::Batch batch(*m_results);
+        doStopAndClearResults();
+        didOpenFile(path, content->networks, content->lastScanTime);
+    }
     reportDataPointsLeftOut(path, content->networks);
 }
 
@@ -360,6 +345,7 @@ void AppDelegate::reportDataPointsLeftOut(const QString& path, const SVNetworkLi
 
 void AppDelegate::didOpenFile(const QString& path, const SVNetworkList& list, const QDateTime& lastScanTime)
 {
+    SVResultsController::Batch batch(*m_results);
     didFindNetworks(list, lastScanTime);
     if (!path.isEmpty()) {
         noteRecentDocument(path);

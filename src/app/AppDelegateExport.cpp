@@ -1,6 +1,7 @@
 // The network table as CSV, the annotations CSV files and copying rows.
 
 #include "app/AppDelegate.h"
+#include "app/SVResultsController.h"
 #include "platform/BackgroundJobs.h"
 #include "app/SVInspectController.h"
 #include "model/SVDefaultsKeys.h"
@@ -176,8 +177,7 @@ void AppDelegate::onFileSummaryExportSelectedNetworks()
         return;
     SVNetworkList selected;
     {
-        std::lock_guard g(m_lock);
-        for (const auto& n : std::as_const(m_networks))
+        for (const auto& n : networks())
             if (n->userHighlighted())
                 selected.append(n);
     }
@@ -217,8 +217,7 @@ void AppDelegate::onFileAnnotationsExportCSV()
     QMap<QString, QString> map = SVAnnotationsHelper::sharedAnnotations().annotations();
     if (!hasUnsavedResults()) {
         // A shown document's records carry the annotations they were saved with.
-        std::lock_guard g(m_lock);
-        for (const auto& n : std::as_const(m_networks))
+        for (const auto& n : networks())
             if (n->hasAnnotations())
                 map.insert(n->bssid(), n->annotations());
     }
@@ -288,12 +287,10 @@ void AppDelegate::onFileAnnotationsImportCSV()
     const SVAnnotationsImportCounts counts = importAnnotations(store, import);
     // A failed save is told by the window's file alerts.
     store.saveToDiskInBackground();
-    {
-        std::lock_guard g(m_lock);
-        for (const auto& n : std::as_const(m_networks))
-            n->annotationsDidChange();
-    }
-    configureAll();
+    for (const auto& n : networks())
+        n->annotationsDidChange();
+    // The filter reads the notes too.
+    m_results->refresh(SVResultsController::Refresh::Filter, true);
 
     SVAlert report(m_window);
     report.setAlertStyle(SVAlert::Style::Informational);
@@ -330,7 +327,7 @@ void AppDelegate::copy()
     }
     QString text;
     {
-        std::lock_guard g(m_lock);
+        std::lock_guard g(m_results->lock());
         QVector<std::shared_ptr<SVNetworkDelegate>> rows;
         for (const QModelIndex& index : selected)
             rows.append(m_networksModel->rowAt(index.row()));

@@ -1,6 +1,7 @@
 // The menu bar: view commands, scanning and quitting.
 
 #include "app/AppDelegate.h"
+#include "app/SVSpeechController.h"
 #include "app/SVInspectController.h"
 
 #include "app/SVMainWindow.h"
@@ -83,7 +84,7 @@ void AppDelegate::buildMenus()
     find->setShortcut(QKeySequence::Find);
 
     buildExportMenus();
-    buildSpeechItems(view);
+    m_speech->buildItems(view);
 
     m_inspect->addViewMenuItems(view);
 

@@ -2,6 +2,7 @@
 // changes reach the controller through the panes' delegate operations.
 
 #include "app/AppDelegate.h"
+#include "app/SVResultsController.h"
 
 #include "app/SVMainWindow.h"
 #include "app/SVPreferencesPanes.h"
@@ -10,7 +11,13 @@
 void AppDelegate::showPreferencesWithIdentifier(const QString& identifier)
 {
     if (!m_preferences) {
-        m_preferences = std::make_unique<SVPreferencesPanes>(*this, m_defaults);
+        SVPreferencesHost host;
+        host.networksView = networksView();
+        host.valuesDidChange = [this] { valuesDidChange(); };
+        host.userDidToggleColumnState = [this](const QString& identifier) { userDidToggleColumnState(identifier); };
+        host.toggleHideDFSChannels = [this] { toggleHideDFSChannels(); };
+        host.toggleHideChannelGraphs = [this] { toggleHideChannelGraphs(); };
+        m_preferences = std::make_unique<SVPreferencesPanes>(std::move(host), m_defaults);
         // Until the user places it, it opens over the main window.
         if (!m_defaults.hasStoredValue(MASPreferencesWindowController::FrameTopLeftKey) && m_window)
             m_preferences->window.move(m_window->geometry().center()
@@ -36,9 +43,9 @@ void AppDelegate::closePreferencesWindow()
 
 void AppDelegate::valuesDidChange()
 {
+    SVResultsController::Batch batch(*m_results);
     loadDefaults();
-    filterAndSetNetworks(networks());
-    prepareAndReload();
+    m_results->refresh(SVResultsController::Refresh::Filter);
 }
 
 void AppDelegate::toggleHideDFSChannels()

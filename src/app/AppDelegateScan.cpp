@@ -1,7 +1,9 @@
 // The scan cycle: start and stop, the merge timer, and the radio.
 
 #include "app/AppDelegate.h"
-#include "app/SVDocumentSession.h"
+#include "app/SVGraphsController.h"
+#include "app/SVResultsController.h"
+#include "app/SVDocumentController.h"
 #include "model/SVDefaultsKeys.h"
 
 #include "app/SVAlert.h"
@@ -69,6 +71,7 @@ void AppDelegate::doStop()
 
 void AppDelegate::doStopAndClearResults()
 {
+    SVResultsController::Batch batch(*m_results);
     doStop();
     clearResults();
 }
@@ -76,11 +79,9 @@ void AppDelegate::doStopAndClearResults()
 void AppDelegate::clearResults()
 {
     m_scanSession->beginRun();
-    m_sideView->clearSelection();
-    m_sideFilter.clear();
-    m_sideSelection.reset();
-    filterAndSetNetworks({});
-    prepareAndReload();
+    SVResultsController::Batch batch(*m_results);
+    m_results->clearSideFilter();
+    m_results->setNetworks({});
 }
 
 void AppDelegate::doAutoStart()
@@ -97,7 +98,7 @@ void AppDelegate::doAutoStart()
 void AppDelegate::setIsScanning(bool scanning)
 {
     m_networksModel->setScanning(scanning);
-    setGraphsScanning(scanning);
+    m_graphs->setScanning(scanning);
 }
 
 void AppDelegate::onScanStop(int tag)
@@ -125,28 +126,7 @@ void AppDelegate::validateScanStopItems()
 
 void AppDelegate::scan()
 {
-    SVActiveScanEngine* engine = m_scanSession->engine();
-    if (!engine)
-        return;
-    const bool powerOn = engine->powerOn();
-    if (!powerOn && !m_scanSession->didReceiveSleepNote())
-        QTimer::singleShot(0, this, [this] { showPowerOffAlert(); });
-    // Sampling goes on while dialogs and sheets are open: none of today's
-    // dialogs works on the list, so none needs it to stand still.
-    if (!powerOn || !engine->hasResults())
-        return;
-    const SVScanResults results = engine->results();
-    std::optional<SVNetworkList> merged;
-    if (results) {
-        const qint64 sensitivity = m_defaults.integerForKey(SVDefaultsKey::Sensitivity);
-        merged = mergeNetworks(*results, networks(), m_clock->now(), sensitivity, m_maxLastSeenElapsedSeconds);
-    }
-    QTimer::singleShot(0, this, [this] { m_window->toolbar().activityIndicator->stopAnimation(); });
-    if (merged)
-        QTimer::singleShot(0, this, [this, list = *merged, run = m_scanSession->runIdentity()] {
-            if (m_scanSession->isCurrentRun(run))
-                didFindNetworks(list);
-        });
+    m_scanSession->merge();
 }
 
 void AppDelegate::didFindNetworks(const SVNetworkList& list)
@@ -157,16 +137,24 @@ void AppDelegate::didFindNetworks(const SVNetworkList& list)
 
 void AppDelegate::didFindNetworks(const SVNetworkList& list, const QDateTime& lastScanTime)
 {
-    m_lastScanTime = lastScanTime;
-    setGraphsReferenceTime(lastScanTime);
-    filterAndSetNetworks(list);
-    if (m_didFindNetworksFirstTime) {
-        m_didFindNetworksFirstTime = false;
-        std::lock_guard g(m_lock);
-        if (m_highlightAssociatedNetwork)
-            selectRows([](const SVNetwork& n) { return n.associated(); });
+    {
+        SVResultsController::Batch batch(*m_results);
+        m_lastScanTime = lastScanTime;
+        m_graphs->setReferenceTime(lastScanTime);
+        m_results->setNetworks(list);
+        if (m_didFindNetworksFirstTime) {
+            m_didFindNetworksFirstTime = false;
+            if (m_highlightAssociatedNetwork) {
+                // The rows are chosen among those the table shows.
+                m_results->flush();
+                std::lock_guard g(m_results->lock());
+                selectRows([](const SVNetwork& n) { return n.associated(); });
+            }
+        }
+        m_window->leftFooterLbl()->show();
     }
-    m_window->leftFooterLbl()->show();
+    // Told once the window shows the list (unless a larger operation is
+    // still under way, which shows it when it ends).
     sv::NotificationCenter::defaultCenter().post(DidFindNetworksNotification);
 }
 
@@ -211,10 +199,11 @@ void AppDelegate::handleUserDidPickNetwork(const QString& bssid)
 
 void AppDelegate::handleFilterUsingKeys(const QVariantMap& userInfo)
 {
-    m_signalStrengthThreshold = userInfo.value(kSignalStrengthThresholdKey).toLongLong();
-    m_defaults.setInteger(m_signalStrengthThreshold, SVDefaultsKey::SignalStrengthThreshold);
-    filterAndSetNetworks(networks());
-    configureAll();
+    const qint64 threshold = userInfo.value(kSignalStrengthThresholdKey).toLongLong();
+    SVResultsController::Batch batch(*m_results);
+    m_results->setSignalStrengthThreshold(threshold);
+    m_defaults.setInteger(threshold, SVDefaultsKey::SignalStrengthThreshold);
+    m_results->refresh(SVResultsController::Refresh::Filter, true);
 }
 
 void AppDelegate::showPowerOffAlert()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppDelegate.h"
 #include "preferences/AdvancedPrefsViewController.h"
 #include "preferences/ColumnsPrefsViewController.h"
 #include "preferences/GeneralPrefsViewController.h"
@@ -8,13 +7,24 @@
 
 #include <QTreeView>
 
-// The panes' delegate: forwards each operation to the controller.
+#include <functional>
+
+// What the panes ask of the window.
+struct SVPreferencesHost {
+    QTreeView* networksView = nullptr;
+    std::function<void()> valuesDidChange;
+    std::function<void(const QString& identifier)> userDidToggleColumnState;
+    std::function<void()> toggleHideDFSChannels;
+    std::function<void()> toggleHideChannelGraphs;
+};
+
+// The panes' delegate: forwards each operation to the window.
 class SVPreferencesPanes final : public GeneralPrefsViewControllerDelegate,
                                  public ColumnsPrefsViewControllerDelegate,
                                  public AdvancedPrefsViewControllerDelegate {
 public:
-    SVPreferencesPanes(AppDelegate& app, sv::UserDefaults& defaults)
-        : app(app),
+    SVPreferencesPanes(SVPreferencesHost host, sv::UserDefaults& defaults)
+        : owner(std::move(host)),
           general(defaults),
           columns(defaults),
           advanced(defaults),
@@ -22,7 +32,7 @@ public:
     {
         general.setDelegate(this);
         columns.setDelegate(this);
-        columns.setNetworksView(app.networksView());
+        columns.setNetworksView(owner.networksView);
         advanced.setDelegate(this);
         window.setObjectName(QStringLiteral("preferencesWindow"));
     }
@@ -32,14 +42,14 @@ public:
         window.setSelectedViewController(nullptr);
     }
 
-    void valuesDidChange(GeneralPrefsViewController*) override { app.valuesDidChange(); }
-    void userDidToggleColumnState(const QString& identifier) override { app.userDidToggleColumnState(identifier); }
+    void valuesDidChange(GeneralPrefsViewController*) override { owner.valuesDidChange(); }
+    void userDidToggleColumnState(const QString& identifier) override { owner.userDidToggleColumnState(identifier); }
     // The checkbox joins the column in deciding, which the controller reads again.
-    void toggleDisplayAnnotations(bool) override { app.userDidToggleColumnState(QStringLiteral("ANNOTATIONS")); }
-    void toggleHideDFSChannels() override { app.toggleHideDFSChannels(); }
-    void toggleHideChannelGraphs() override { app.toggleHideChannelGraphs(); }
+    void toggleDisplayAnnotations(bool) override { owner.userDidToggleColumnState(QStringLiteral("ANNOTATIONS")); }
+    void toggleHideDFSChannels() override { owner.toggleHideDFSChannels(); }
+    void toggleHideChannelGraphs() override { owner.toggleHideChannelGraphs(); }
 
-    AppDelegate& app;
+    SVPreferencesHost owner;
     GeneralPrefsViewController general;
     ColumnsPrefsViewController columns;
     AdvancedPrefsViewController advanced;

@@ -2,13 +2,42 @@
 
 #include "app/SVAlert.h"
 #include "model/SVActiveScanEngine.h"
+#include "model/SVScanMerge.h"
+#include "platform/Clock.h"
 #include "platform/wlan/CWInterface.h"
 
 #include <QTimer>
 
-SVScanSession::SVScanSession(std::shared_ptr<sv::Clock> clock, int mergeIntervalMs, QObject* parent)
-    : QObject(parent), m_clock(std::move(clock)), m_mergeIntervalMs(mergeIntervalMs)
+SVScanSession::SVScanSession(std::shared_ptr<sv::Clock> clock, int mergeIntervalMs, SVScanHost host,
+                                   QObject* parent)
+    : QObject(parent), m_clock(std::move(clock)), m_mergeIntervalMs(mergeIntervalMs), m_host(std::move(host))
 {
+    connect(this, &SVScanSession::mergeDue, this, &SVScanSession::merge);
+}
+
+void SVScanSession::merge()
+{
+    SVActiveScanEngine* engine = m_engine.get();
+    if (!engine)
+        return;
+    const bool powerOn = engine->powerOn();
+    if (!powerOn && !m_didReceiveSleepNote)
+        QTimer::singleShot(0, this, [this] { emit radioIsOff(); });
+    // Sampling goes on while dialogs and sheets are open: none of today's
+    // dialogs works on the list, so none needs it to stand still.
+    if (!powerOn || !engine->hasResults())
+        return;
+    const SVScanResults results = engine->results();
+    std::optional<SVNetworkList> merged;
+    if (results)
+        merged = mergeNetworks(*results, m_host.networks(), m_clock->now(), m_host.sensitivity(),
+                               m_host.maxLastSeenElapsedSeconds());
+    QTimer::singleShot(0, this, [this] { emit mergeDidRun(); });
+    if (merged)
+        QTimer::singleShot(0, this, [this, list = *merged, run = m_runIdentity] {
+            if (isCurrentRun(run))
+                emit didMerge(list);
+        });
 }
 
 SVScanSession::~SVScanSession()

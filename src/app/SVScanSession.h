@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/SVNetwork.h"
+
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class CWInterface;
@@ -13,10 +16,17 @@ namespace sv {
 class Clock;
 }
 
+// What a merge reads of the window: the list shown and the settings.
+struct SVScanHost {
+    std::function<SVNetworkList()> networks;
+    std::function<qint64()> sensitivity;
+    std::function<double()> maxLastSeenElapsedSeconds;
+};
+
 // One scan loop at a time: the engine on the radio, the timer that merges
-// its results, the identity of the run, the question whether to turn the
-// radio on and whether the computer went to sleep. An engine runs exactly
-// while the state is not Stopped.
+// its results into the list, the identity of the run, the question whether
+// to turn the radio on and whether the computer went to sleep. An engine
+// runs exactly while the state is not Stopped.
 class SVScanSession : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +36,8 @@ public:
         Scanning, // the merge timer ticks
     };
 
-    SVScanSession(std::shared_ptr<sv::Clock> clock, int mergeIntervalMs, QObject* parent = nullptr);
+    SVScanSession(std::shared_ptr<sv::Clock> clock, int mergeIntervalMs, SVScanHost host,
+                     QObject* parent = nullptr);
     ~SVScanSession() override;
 
     State state() const { return m_state; }
@@ -45,6 +56,9 @@ public:
     // The engine's pass ended: the first of a loop starts the merge timer.
     // A pass that ends after a stop changes nothing.
     void startMergingAfterFirstPass();
+    // Merges the engine's results into the list shown; the new list follows
+    // by didMerge, after the events queued, and only within this run.
+    void merge();
 
     // Names one run (a start, a stop or a clear begins a new one), so a
     // merge deferred from an earlier run is dropped.
@@ -63,12 +77,18 @@ public:
 signals:
     // The merge timer ticked.
     void mergeDue();
+    void didMerge(const SVNetworkList& list);
+    // A merge has run (with results or without).
+    void mergeDidRun();
+    // The radio is off, and not for sleep.
+    void radioIsOff();
 
 private:
     void endEngine();
 
     std::shared_ptr<sv::Clock> m_clock;
     int m_mergeIntervalMs;
+    SVScanHost m_host;
     State m_state = State::Stopped;
     std::unique_ptr<SVActiveScanEngine> m_engine;
     QTimer* m_timer = nullptr; // a child, only while Scanning

@@ -470,6 +470,7 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         m_values.insert(key, value);
         m_changes.insert(key, value);
     }
+    emit didWrite();
     scheduleChange();
 }
 
@@ -483,6 +484,7 @@ void UserDefaults::removeObjectForKey(const QString& key)
         m_values.remove(key);
         m_changes.insert(key, QVariant());
     }
+    emit didWrite();
     scheduleChange();
 }
 

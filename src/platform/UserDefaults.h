@@ -24,7 +24,9 @@ QVariantMap settingsFromText(const QByteArray& text, bool* damaged);
 // first, then read through typed getters; a key that is neither stored nor
 // registered reads as absent (false, 0, empty). Safe to use from any thread.
 // didChange() is emitted on the store's thread, queued and coalesced: many
-// writes in one turn of the event loop give one signal.
+// writes in one turn of the event loop give one signal. didWrite() is emitted
+// at once by each write that changes a value, on the writing thread, for a
+// reader that batches work of its own around the write.
 //
 // Other processes (a second instance, a hand edit) may change the file while
 // this one runs, so a write never puts back what this store read: it reads
@@ -96,6 +98,7 @@ public:
 
 signals:
     void didChange();
+    void didWrite();
 
 private:
     struct Range {

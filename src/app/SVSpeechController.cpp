@@ -1,12 +1,10 @@
-// Speaking the selected network's signal: the View menu's command, the
-// reports as the selection and its level change, and a voice that fails.
-
-#include "app/AppDelegate.h"
+#include "app/SVSpeechController.h"
 #include "model/SVDefaultsKeys.h"
 
 #include "app/SVAlert.h"
 #include "app/SVMainWindow.h"
 #include "app/SVSpeech.h"
+#include "model/SVNetwork.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
@@ -15,9 +13,17 @@
 #include <QMenu>
 #include <QTimer>
 
-void AppDelegate::buildSpeechItems(QMenu* view)
+SVSpeechController::SVSpeechController(SVMainWindow* window, sv::UserDefaults& defaults,
+                                       std::shared_ptr<sv::Clock> clock, SVSpeechHost host, QObject* parent)
+    : QObject(parent), m_window(window), m_defaults(defaults), m_clock(std::move(clock)), m_host(std::move(host))
 {
-    if (!m_speechSynth)
+}
+
+SVSpeechController::~SVSpeechController() = default;
+
+void SVSpeechController::buildItems(QMenu* view)
+{
+    if (!m_synth)
         setSpeechSynthesizer(newSystemSpeechSynthesizer());
 
     view->addSeparator();
@@ -26,13 +32,13 @@ void AppDelegate::buildSpeechItems(QMenu* view)
     m_speakAction->setChecked(m_defaults.boolForKey(SVDefaultsKey::SpeakOn));
     connect(m_speakAction, &QAction::triggered, this, [this] { onSpeak(); });
     // The mark follows "SpeakOn" whoever writes it.
-    m_observations.push_back(sv::NotificationCenter::defaultCenter().addObserver(
+    m_speakOnWatch = sv::NotificationCenter::defaultCenter().addObserver(
         sv::UserDefaults::DidChangeNotification,
         [this](const sv::Notification&) {
             if (m_speakAction)
                 m_speakAction->setChecked(m_defaults.boolForKey(SVDefaultsKey::SpeakOn));
         },
-        sv::NotificationCenter::Delivery::MainThread, this));
+        sv::NotificationCenter::Delivery::MainThread, this);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -40,16 +46,16 @@ void AppDelegate::buildSpeechItems(QMenu* view)
     });
 }
 
-void AppDelegate::setSpeechSynthesizer(std::unique_ptr<SVSpeechSynthesizer> synthesizer)
+void SVSpeechController::setSpeechSynthesizer(std::unique_ptr<SVSpeechSynthesizer> synthesizer)
 {
-    m_speech.reset();
-    m_speechSynth = std::move(synthesizer);
-    m_speech = std::make_shared<SVSpeechReporter>(*m_speechSynth);
+    m_reporter.reset();
+    m_synth = std::move(synthesizer);
+    m_reporter = std::make_shared<SVSpeechReporter>(*m_synth);
 }
 
-void AppDelegate::speak(const std::shared_ptr<SVNetwork>& network)
+void SVSpeechController::speak(const std::shared_ptr<SVNetwork>& network)
 {
-    if (!m_speech)
+    if (!m_reporter)
         return;
     SVSpeechReporter::Settings s;
     s.hasKeyWindow = QGuiApplication::applicationState() == Qt::ApplicationActive
@@ -57,20 +63,20 @@ void AppDelegate::speak(const std::shared_ptr<SVNetwork>& network)
     s.speakOn = m_defaults.boolForKey(SVDefaultsKey::SpeakOn);
     s.speakWhenOnBackground = m_defaults.boolForKey(SVDefaultsKey::SpeakWhenOnBackground);
     s.intervalSeconds = m_defaults.doubleForKey(SVDefaultsKey::SpeakIntervalInSeconds);
-    s.units = m_units;
-    if (!m_speech->speak(network, m_selectedNetwork, s, m_clock->now()))
+    s.units = m_host.units();
+    if (!m_reporter->speak(network, m_host.selectedNetwork(), s, m_clock->now()))
         speechIsUnavailable();
 }
 
 // Nothing can speak: the command is unticked rather than left on in silence.
-void AppDelegate::speechIsUnavailable()
+void SVSpeechController::speechIsUnavailable()
 {
     m_defaults.setBool(false, SVDefaultsKey::SpeakOn);
     if (m_speakAction)
         m_speakAction->setChecked(false);
-    if (m_toldSpeechUnavailable || !m_window)
+    if (m_toldUnavailable || !m_window)
         return;
-    m_toldSpeechUnavailable = true;
+    m_toldUnavailable = true;
     auto* alert = new SVAlert(m_window);
     alert->setAlertStyle(SVAlert::Style::Warning);
     alert->setMessageText(tr("Signal strength cannot be spoken."));
@@ -79,33 +85,33 @@ void AppDelegate::speechIsUnavailable()
     alert->beginSheetModalForWindow(m_window, [](int) {});
 }
 
-void AppDelegate::onSpeak()
+void SVSpeechController::onSpeak()
 {
     const bool on = m_speakAction ? m_speakAction->isChecked() : !m_defaults.boolForKey(SVDefaultsKey::SpeakOn);
     m_defaults.setBool(on, SVDefaultsKey::SpeakOn);
     if (!on) {
-        if (m_speech)
-            m_speech->stopSpeaking();
+        if (m_reporter)
+            m_reporter->stopSpeaking();
         return;
     }
-    speak(m_selectedNetwork);
+    speak(m_host.selectedNetwork());
 }
 
-void AppDelegate::applicationDidBecomeActive()
+void SVSpeechController::applicationDidBecomeActive()
 {
-    if (!m_speech || m_defaults.boolForKey(SVDefaultsKey::SpeakWhenOnBackground))
+    if (!m_reporter || m_defaults.boolForKey(SVDefaultsKey::SpeakWhenOnBackground))
         return;
-    m_speech->announceAnew();
-    speak(m_selectedNetwork);
+    m_reporter->announceAnew();
+    speak(m_host.selectedNetwork());
 }
 
-void AppDelegate::scheduleSpeak()
+void SVSpeechController::scheduleSpeak()
 {
-    QTimer::singleShot(300, this, [this, network = m_selectedNetwork] { speak(network); });
+    QTimer::singleShot(300, this, [this, network = m_host.selectedNetwork()] { speak(network); });
 }
 
-void AppDelegate::speechSelectionDidChange()
+void SVSpeechController::selectionDidChange()
 {
-    if (m_speech)
-        m_speech->selectionDidChange();
+    if (m_reporter)
+        m_reporter->selectionDidChange();
 }

@@ -2,6 +2,8 @@
 
 #include "model/SVDocument.h"
 
+#include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,8 @@
 #include <mutex>
 #include <optional>
 
-class AppDelegate;
 class QMenu;
+class SVDocumentController;
 namespace sv {
 class BackgroundJobs;
 class UserDefaults;
@@ -22,8 +24,8 @@ class UserDefaults;
 // quits) ends on its own and reaches nobody.
 struct SVOpenJob {
     QString path;
-    std::mutex mutex;             // guards owner and the result
-    AppDelegate* owner = nullptr; // cleared when the open is given up
+    std::mutex mutex;                      // guards owner and the result
+    SVDocumentController* owner = nullptr; // cleared when the open is given up
     std::optional<SVDocument::Content> content;
     QString error;
 };
@@ -37,14 +39,18 @@ struct SVSaveJob {
 };
 
 // What the window shows of documents: the shown document's title, the save
-// and the open under way (one at a time), and the recent documents.
-class SVDocumentSession {
+// and the open under way (one at a time) and their threads, and the recent
+// documents. The window hears of a save's or an open's end by a signal.
+class SVDocumentController : public QObject {
+    Q_OBJECT
 public:
-    explicit SVDocumentSession(sv::UserDefaults& defaults);
+    using Reader = std::function<std::optional<SVDocument::Content>(const QString& path, QString* error)>;
+
+    explicit SVDocumentController(sv::UserDefaults& defaults, QObject* parent = nullptr);
     // Waits for a save that is writing; an open is not waited for.
-    ~SVDocumentSession();
-    SVDocumentSession(const SVDocumentSession&) = delete;
-    SVDocumentSession& operator=(const SVDocumentSession&) = delete;
+    ~SVDocumentController();
+    SVDocumentController(const SVDocumentController&) = delete;
+    SVDocumentController& operator=(const SVDocumentController&) = delete;
 
     // The shown document's title; empty for live results.
     const QString& title() const { return m_title; }
@@ -57,17 +63,18 @@ public:
     bool isSaving() const { return m_saveJob != nullptr; }
     bool isOpening() const { return m_openJob != nullptr; }
     const std::shared_ptr<SVSaveJob>& saveJob() const { return m_saveJob; }
-    // Writes on a thread of its own; the save counts as running until endSave().
-    void startSave(std::shared_ptr<SVSaveJob> job, std::function<void()> write);
+    // Writes list on a thread of its own from this copy; the save counts as
+    // running until endSave(). saveDidEnd follows on this thread.
+    void startSave(std::shared_ptr<SVSaveJob> job, const SVNetworkList& list, const QDateTime& lastScanTime);
     // Blocks until the save's thread has ended.
     void waitForSave();
     void endSave();
-    // Reads on a thread that is never waited for, counted while it lives.
-    void startOpen(std::shared_ptr<SVOpenJob> job, std::function<void()> read);
+    // Reads on a thread that is never waited for, counted while it lives;
+    // openDidEnd follows unless the open is given up first.
+    void startOpen(const QString& path, Reader reader);
     // Tells the open job to reach nobody; false when none runs.
     bool abandonOpen();
-    // True when job is the open under way, which then ends.
-    bool endOpen(const std::shared_ptr<SVOpenJob>& job);
+
     // Document readers still at work in the whole process, given up or not.
     static int runningDocumentReaders();
 
@@ -81,7 +88,15 @@ public:
     std::function<QString()> savePanelResponder;
     std::function<QString()> openPanelResponder;
 
+signals:
+    void saveDidEnd(const std::shared_ptr<SVSaveJob>& job);
+    // The open under way has read its file (or failed to); it has ended.
+    void openDidEnd(const std::shared_ptr<SVOpenJob>& job);
+
 private:
+    // True when job is the open under way, which then ends.
+    bool endOpen(const std::shared_ptr<SVOpenJob>& job);
+
     sv::UserDefaults& m_defaults;
     QString m_title;
     bool m_launchOpensDocument = false;

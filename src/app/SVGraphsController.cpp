@@ -1,7 +1,4 @@
-// The three graphs: building them into the tab panes and feeding them; what
-// the details tabs are given of the controller.
-
-#include "app/AppDelegate.h"
+#include "app/SVGraphsController.h"
 #include "app/SVInspectController.h"
 #include "app/SVNetworkDetailsPane.h"
 #include "views/SVNetworksTableModel.h"
@@ -28,35 +25,17 @@ qint64 savedTimescale(const sv::UserDefaults& defaults, const QString& key, cons
 
 } // namespace
 
-SVInspectHost AppDelegate::inspectHost()
-{
-    SVInspectHost host;
-    host.window = m_window;
-    host.sideView = m_sideView;
-    host.networksModel = m_networksModel;
-    host.defaults = &m_defaults;
-    host.networks = [this] { return networks(); };
-    host.filteredNetworks = [this] { return filteredNetworks(); };
-    host.selectedNetwork = [this] { return selectedNetwork(); };
-    host.units = [this] { return units(); };
-    host.isScanning = [this] { return isScanning(); };
-    host.filter = [this](const QString& text) { onFilter(text); };
-    host.refilter = [this] { filterAndSetNetworks(networks()); };
-    host.configureAll = [this] { configureAll(); };
-    host.configureSelectedTab = [this] { configureSelectedTabView(); };
-    host.configureSpectrum = [this] { configureSpectrumTabView(); };
-    return host;
-}
-
-void AppDelegate::buildGraphs()
+SVGraphsController::SVGraphsController(SVMainWindow* window, SVInspectController& inspect, sv::UserDefaults& defaults,
+                                       SVGraphsHost host, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_inspect(inspect), m_host(std::move(host))
 {
     m_ssView = new SVSignalStrengthView;
     m_spectrumView = new SVSpectrumView;
     m_netView = new SVNetworkDetailsView;
-    m_window->setTabPane(SVMainWindow::SignalStrengthTab, m_ssView);
-    m_window->setTabPane(SVMainWindow::SpectrumTab, m_spectrumView);
+    window->setTabPane(SVMainWindow::SignalStrengthTab, m_ssView);
+    window->setTabPane(SVMainWindow::SpectrumTab, m_spectrumView);
     // The chart sits beside the details tab's labels.
-    m_inspect->detailsPane()->setChartView(m_netView);
+    m_inspect.detailsPane()->setChartView(m_netView);
 
     m_ssView->setTimescale(savedTimescale(m_defaults, SVDefaultsKey::SignalStrengthViewTimescale, *m_ssView));
     m_netView->setTimescale(savedTimescale(m_defaults, SVDefaultsKey::NetworkSignalStrengthViewTimescale, *m_netView));
@@ -76,59 +55,59 @@ void AppDelegate::buildGraphs()
         v->setWillDrawSignal(signal);
         v->setWillDrawNoise(noise);
     };
-    m_inspect->setGraphControls(SVMainWindow::NetworkDetailsTab, chart);
+    m_inspect.setGraphControls(SVMainWindow::NetworkDetailsTab, chart);
     // The texts beside the curves follow the table's columns.
     SVGraphControls signal = spanControls(m_ssView);
     signal.setShowsDeviceNames = [v = m_ssView](bool on) { v->setDisplayDeviceName(on); };
     signal.setShowsAnnotations = [v = m_ssView](bool on) { v->setDisplayAnnotations(on); };
-    m_inspect->setGraphControls(SVMainWindow::SignalStrengthTab, signal);
+    m_inspect.setGraphControls(SVMainWindow::SignalStrengthTab, signal);
     SVGraphControls spectrum;
     spectrum.redraw = [v = m_spectrumView] { v->update(); };
     spectrum.setShowsDeviceNames = [v = m_spectrumView](bool on) { v->setDisplayDeviceName(on); };
     spectrum.setShowsAnnotations = [v = m_spectrumView](bool on) { v->setDisplayAnnotations(on); };
-    m_inspect->setGraphControls(SVMainWindow::SpectrumTab, spectrum);
+    m_inspect.setGraphControls(SVMainWindow::SpectrumTab, spectrum);
     // The inspecting part owns the metric (its pop-up and View > Graph items).
-    m_inspect->userDidSelectMetric(int(m_defaults.integerForKey(SVDefaultsKey::Metric)));
+    m_inspect.userDidSelectMetric(int(m_defaults.integerForKey(SVDefaultsKey::Metric)));
 }
 
-void AppDelegate::saveGraphDefaults()
+void SVGraphsController::saveDefaults()
 {
     if (m_ssView)
         m_defaults.setInteger(m_ssView->timescale(), SVDefaultsKey::SignalStrengthViewTimescale);
     if (m_netView)
         m_defaults.setInteger(m_netView->timescale(), SVDefaultsKey::NetworkSignalStrengthViewTimescale);
-    m_defaults.setInteger(m_inspect->metric(), SVDefaultsKey::Metric);
+    m_defaults.setInteger(m_inspect.metric(), SVDefaultsKey::Metric);
 }
 
-void AppDelegate::configureSignalStrenghTabView()
+void SVGraphsController::configureSignalStrenghTabView()
 {
-    m_ssView->setUnits(m_units);
-    m_ssView->setNetworks(filteredNetworks());
+    m_ssView->setUnits(m_host.units());
+    m_ssView->setNetworks(m_host.filteredNetworks());
     m_ssView->update();
 }
 
-void AppDelegate::configureSpectrumTabView()
+void SVGraphsController::configureSpectrumTabView()
 {
-    m_spectrumView->setUnits(m_units);
-    m_spectrumView->setNetworks(filteredNetworks());
+    m_spectrumView->setUnits(m_host.units());
+    m_spectrumView->setNetworks(m_host.filteredNetworks());
     m_spectrumView->update();
 }
 
-void AppDelegate::configureNetworkDetailsChart()
+void SVGraphsController::configureNetworkDetailsChart()
 {
-    m_netView->setUnits(m_units);
-    m_netView->setNetworks(filteredNetworks());
+    m_netView->setUnits(m_host.units());
+    m_netView->setNetworks(m_host.filteredNetworks());
     m_netView->update();
 }
 
-void AppDelegate::graphsSelectionDidChange(bool anySelected, const std::shared_ptr<SVNetwork>& single)
+void SVGraphsController::selectionDidChange(bool anySelected, const std::shared_ptr<SVNetwork>& single)
 {
     m_ssView->setItemHighlightEnabled(anySelected);
     m_spectrumView->setItemHighlightEnabled(anySelected);
     m_netView->setNetwork(single);
 }
 
-void AppDelegate::setGraphsReferenceTime(const QDateTime& time)
+void SVGraphsController::setReferenceTime(const QDateTime& time)
 {
     // The spectrum shows no time.
     for (SVSignalStrengthView* v : {m_ssView, static_cast<SVSignalStrengthView*>(m_netView)})
@@ -136,7 +115,7 @@ void AppDelegate::setGraphsReferenceTime(const QDateTime& time)
             v->setReferenceTime(time);
 }
 
-void AppDelegate::setGraphsScanning(bool scanning)
+void SVGraphsController::setScanning(bool scanning)
 {
     if (m_spectrumView)
         m_spectrumView->setDisplayOnlyLastSeen(scanning);

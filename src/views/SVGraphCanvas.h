@@ -108,7 +108,6 @@ protected:
     QDateTime now() const { return m_now(); }
 
     // y-up helpers.
-    QPointF toScreen(QPointF p) const { return {p.x(), height() - p.y()}; }
     void beginYUp(QPainter& p) const;
     // Background, grid, frame and level marks of chart G.
     void drawChart(QPainter& p, const QRectF& G, int marks, sv::graph::Value value, int skip);

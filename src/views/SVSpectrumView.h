@@ -18,8 +18,6 @@ public:
 
     // What the last pass decided.
     bool skipDFS() const { return m_skipDFS; }
-    bool has2Dot4GHzNetworks() const { return m_has2Dot4GHzNetworks; }
-    bool has5GHzNetworks() const { return m_has5GHzNetworks; }
     sv::graph::SpectrumPanes lastPanes() const { return m_panes; }
 
 protected:
